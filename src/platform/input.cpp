@@ -1,0 +1,28 @@
+#include "platform/input.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+std::size_t read_block(int fd, unsigned char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
+      struct pollfd waiter = {fd, POLLIN, 0};
+      if (::poll(&waiter, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    return 0;
+  }
+}
+
+bool input_ready(int fd) {
+  struct pollfd waiter = {fd, POLLIN, 0};
+  return ::poll(&waiter, 1, 0) > 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// Blocking reads from a descriptor, one block at a time.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Waits until at least one byte is available and reads up to size bytes. Returns the
+// count, or 0 at the end of the input or on a failure that ends it.
+std::size_t read_block(int fd, unsigned char* buffer, std::size_t size);
+
+// Whether a read would return at once (data waiting, or the end of the input).
+bool input_ready(int fd);
+
+}  // namespace platform

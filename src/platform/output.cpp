@@ -1,0 +1,33 @@
+#include "platform/output.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+void write_all(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t put = ::write(fd, bytes, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // A non-blocking descriptor handed over by the caller: wait until it drains.
+        struct pollfd waiter = {fd, POLLOUT, 0};
+        if (::poll(&waiter, 1, -1) >= 0) continue;
+      }
+      return;
+    }
+    if (put == 0) return;
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+bool is_terminal(int fd) {
+  return ::isatty(fd) == 1;
+}
+
+}  // namespace platform

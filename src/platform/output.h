@@ -1,0 +1,17 @@
+// Raw writes to a descriptor, and the device facts the console needs.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+constexpr int standard_input = 0;
+constexpr int standard_output = 1;
+
+// Writes all bytes, retrying partial writes and interruptions. A failed write is
+// dropped: output that cannot be delivered is not an error for this program.
+void write_all(int fd, const void* data, std::size_t size);
+
+bool is_terminal(int fd);
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// Process facts: the argument list as one command tail, and the start-up settings
+// every run needs (a closed pipe must not kill the process).
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The arguments after the program name, joined by single blanks.
+std::string command_tail(int argc, char** argv);
+
+// Writes to a closed pipe then fail with EPIPE instead of raising SIGPIPE.
+void ignore_broken_pipe();
+
+}  // namespace platform

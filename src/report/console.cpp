@@ -1,0 +1,127 @@
+#include "report/console.h"
+
+#include "report/screen.h"
+#include "report/text.h"
+
+#include <cstring>
+
+#include "platform/output.h"
+
+namespace report {
+
+namespace {
+
+constexpr std::size_t flush_size = 1 << 16;
+
+// Bytes that redirected output does not copy as they stand.
+constexpr bool redirected_special(unsigned char c) {
+  return c == 0 || (c >= 10 && c <= 13);
+}
+
+}  // namespace
+
+void DescriptorSink::write(const char* data, std::size_t size) {
+  platform::write_all(fd_, data, size);
+}
+
+Console::Console(OutputSink& sink, Screen* screen) : sink_(sink), screen_(screen) {
+  buffer_.reserve(flush_size + 256);
+}
+
+Console::~Console() {
+  flush();
+}
+
+std::int64_t Console::column() const {
+  return screen_ ? screen_->column() : column_;
+}
+
+void Console::fit(std::size_t length) {
+  std::int64_t room = line_width + 1 - column();
+  if (length > 0 && static_cast<std::int64_t>(length) > room && column() != 1) line_end();
+}
+
+void Console::emit(std::string_view text) {
+  if (screen_) {
+    screen_->put(text, buffer_);
+  } else {
+    std::size_t run_start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(text[i]);
+      if (!redirected_special(c)) continue;
+      buffer_.append(text.data() + run_start, i - run_start);
+      column_ += static_cast<std::int64_t>(i - run_start);
+      run_start = i + 1;
+      if (c == 0) continue;
+      if (c == 10 || c == 13) {
+        buffer_ += "\r\n";
+      } else {
+        buffer_ += static_cast<char>(c);
+      }
+      column_ = 1;
+    }
+    buffer_.append(text.data() + run_start, text.size() - run_start);
+    column_ += static_cast<std::int64_t>(text.size() - run_start);
+  }
+  if (buffer_.size() >= flush_size) flush();
+}
+
+void Console::line_end() {
+  if (screen_) {
+    screen_->line_end(buffer_);
+  } else {
+    buffer_ += "\r\n";
+    column_ = 1;
+  }
+  if (buffer_.size() >= flush_size) flush();
+}
+
+void Console::put_text(std::string_view text) {
+  fit(text.size());
+  emit(text);
+}
+
+void Console::put_line(std::string_view text) {
+  fit(text.size());
+  emit(text);
+  line_end();
+}
+
+void Console::put_number(std::int64_t n) {
+  char text[number_text_room + 1];
+  std::size_t length = decimal_text(n, text);
+  text[length++] = ' ';
+  put_text(std::string_view(text, length));
+}
+
+void Console::put_offset_field(std::int64_t n) {
+  char text[8 + number_text_room];
+  std::memcpy(text, "OFFSET::", 8);
+  std::size_t length = 8 + offset_field_text(n, text + 8);
+  emit(std::string_view(text, length));
+}
+
+void Console::beep() {
+  if (screen_) {
+    screen_->bell(buffer_);
+  } else {
+    buffer_ += '\a';
+  }
+}
+
+void Console::put_line_end() {
+  line_end();
+}
+
+void Console::put_unfitted(std::string_view text) {
+  emit(text);
+}
+
+void Console::flush() {
+  if (buffer_.empty()) return;
+  sink_.write(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  if (screen_) screen_->flushed();
+}
+
+}  // namespace report

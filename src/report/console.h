@@ -1,0 +1,67 @@
+// The console writer: every line of a run reaches standard output through it, with the
+// fit rule of the 80-column line and the byte rules of the target (file/pipe or screen).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace report {
+
+// Where the console's bytes finally go: standard output, or a test's capture.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual void write(const char* data, std::size_t size) = 0;
+};
+
+// Standard output, or any other descriptor.
+class DescriptorSink final : public OutputSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) {}
+  void write(const char* data, std::size_t size) override;
+
+ private:
+  int fd_;
+};
+
+class Screen;
+
+class Console {
+ public:
+  static constexpr std::int64_t line_width = 80;
+
+  // Redirected output when screen is null; otherwise every byte goes through the screen.
+  explicit Console(OutputSink& sink, Screen* screen = nullptr);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void put_text(std::string_view text);
+  void put_line(std::string_view text);
+  void put_number(std::int64_t n);
+  void put_offset_field(std::int64_t n);
+  void beep();
+
+  // A line end and text written as they stand, outside the fit rule (the fatal report).
+  void put_line_end();
+  void put_unfitted(std::string_view text);
+
+  void flush();
+
+  // The column at which the next character goes, from 1.
+  std::int64_t column() const;
+  bool on_screen() const { return screen_ != nullptr; }
+
+ private:
+  void fit(std::size_t length);
+  void emit(std::string_view text);
+  void line_end();
+
+  OutputSink& sink_;
+  Screen* screen_;
+  std::string buffer_;
+  std::int64_t column_ = 1;  // redirected output only; the screen keeps its own cursor
+};
+
+}  // namespace report

@@ -1,0 +1,104 @@
+#include "report/difference_line.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "report/text.h"
+
+namespace report {
+
+namespace {
+
+// The three fixed-width fields of a byte value, made once for all 256 values.
+struct ByteFields {
+  char decimal[3];
+  char hex[2];
+  char character;
+};
+
+// The codes a screen acts on instead of showing; the character field shows a blank.
+constexpr bool acted_on(int value) {
+  return value == 7 || (value >= 9 && value <= 13) || (value >= 28 && value <= 31);
+}
+
+constexpr std::array<ByteFields, 256> make_byte_fields() {
+  std::array<ByteFields, 256> table{};
+  constexpr char digits[] = "0123456789ABCDEF";
+  for (int v = 0; v < 256; ++v) {
+    ByteFields& f = table[v];
+    f.decimal[0] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
+    f.decimal[1] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
+    f.decimal[2] = static_cast<char>('0' + v % 10);
+    f.hex[0] = v >= 16 ? digits[v / 16] : ' ';
+    f.hex[1] = digits[v % 16];
+    f.character = acted_on(v) ? ' ' : static_cast<char>(v);
+  }
+  return table;
+}
+
+constexpr std::array<ByteFields, 256> byte_fields = make_byte_fields();
+
+// The line is assembled once; the piece boundaries let it go out piece by piece when the
+// fit rule could break it.
+class LineBuilder {
+ public:
+  void piece(const char* text, std::size_t size) {
+    std::memcpy(text_ + length_, text, size);
+    length_ += size;
+    ends_[pieces_++] = length_;
+  }
+  void piece(std::string_view text) { piece(text.data(), text.size()); }
+
+  void write(Console& console) const {
+    if (console.column() == 1 && length_ <= static_cast<std::size_t>(Console::line_width)) {
+      // Every piece fits where it stands: the whole line goes out at once.
+      console.put_line(std::string_view(text_, length_));
+      return;
+    }
+    // The offset field passes no fit rule; every later piece passes its own.
+    console.put_unfitted(std::string_view(text_, ends_[0]));
+    for (std::size_t i = 1; i + 1 < pieces_; ++i)
+      console.put_text(std::string_view(text_ + ends_[i - 1], ends_[i] - ends_[i - 1]));
+    console.put_line(
+        std::string_view(text_ + ends_[pieces_ - 2], ends_[pieces_ - 1] - ends_[pieces_ - 2]));
+  }
+
+ private:
+  char text_[128];
+  std::size_t ends_[15];
+  std::size_t length_ = 0;
+  std::size_t pieces_ = 0;
+};
+
+}  // namespace
+
+void put_difference_line(Console& console, std::int64_t offset, unsigned char x1,
+                         unsigned char x2) {
+  LineBuilder line;
+  char field[8 + number_text_room];
+  std::memcpy(field, "OFFSET::", 8);
+  line.piece(field, 8 + offset_field_text(offset, field + 8));
+  line.piece("\xFAHex ");
+  std::size_t hex_length = hex_text(offset, field);
+  while (hex_length < 7)
+    field[hex_length++] = ' ';
+  line.piece(field, hex_length);
+  const ByteFields& f1 = byte_fields[x1];
+  const ByteFields& f2 = byte_fields[x2];
+  line.piece("    Dec ");
+  line.piece(f1.decimal, 3);
+  line.piece(" <> ");
+  line.piece(f2.decimal, 3);
+  line.piece("    Hex ");
+  line.piece(f1.hex, 2);
+  line.piece(" <> ");
+  line.piece(f2.hex, 2);
+  line.piece("    Char ");
+  line.piece(&f1.character, 1);
+  line.piece(" <> ");
+  line.piece(&f2.character, 1);
+  line.write(console);
+}
+
+}  // namespace report

@@ -1,0 +1,43 @@
+// The keyboard: one poll at a time, never waiting while standard input is a terminal,
+// one byte per poll while it is redirected.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace report {
+
+constexpr int esc_key = 27;
+// What a poll gives when redirected standard input has reached its end.
+constexpr int input_ended = -1;
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // The code of the next waiting key, 0 when nothing usable is waiting, or input_ended.
+  virtual int poll_key() = 0;
+  // Polls until a key with a non-zero code arrives, or the input ends.
+  virtual int wait_key();
+  // Throws away what has been typed, then waits for any one key.
+  virtual void discard_and_wait_any();
+};
+
+// Standard input redirected from a file, a pipe or a device: each poll takes one byte,
+// read in blocks so that most polls cost no system call.
+class RedirectedKeyboard final : public Keyboard {
+ public:
+  // before_wait runs before a read that would block (the caller flushes its output).
+  RedirectedKeyboard(int fd, std::function<void()> before_wait);
+  int poll_key() override;
+
+ private:
+  int refill();
+
+  int fd_;
+  std::function<void()> before_wait_;
+  unsigned char buffer_[1 << 16];
+  std::size_t next_ = 0;
+  std::size_t size_ = 0;
+};
+
+}  // namespace report

@@ -1,0 +1,24 @@
+// The 80-column text screen on a terminal: tracks the cursor of the output area and
+// turns each byte into what the terminal must receive to show it as the screen would.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace report {
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  // Appends to out what the terminal needs to show text at the cursor.
+  virtual void put(std::string_view text, std::string& out) = 0;
+  virtual void line_end(std::string& out) = 0;
+  virtual void bell(std::string& out) = 0;
+  // The cursor column, 1 to 81 (81: the line is full).
+  virtual std::int64_t column() const = 0;
+  // Called after out has reached the terminal.
+  virtual void flushed() {}
+};
+
+}  // namespace report

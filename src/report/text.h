@@ -1,0 +1,30 @@
+// How whole numbers become text: a sign position before decimal digits, upper-case
+// hexadecimal, and the 8-place offset field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace report {
+
+// Enough for a sign and the 20 digits of any 64-bit magnitude, or a marker,
+// a sign and those digits.
+constexpr std::size_t number_text_room = 24;
+
+// Writes the sign position ('-' or a blank) and the digits; returns the length.
+std::size_t decimal_text(std::int64_t n, char* out);
+std::string decimal_text(std::int64_t n);
+
+// Upper-case hexadecimal digits without leading zeros. A negative value gives the
+// digits of its 32-bit two's complement.
+std::size_t hex_text(std::int64_t n, char* out);
+std::string hex_text(std::int64_t n);
+
+// The number right-aligned in 8 places, or '%' and all its digits when it needs more.
+std::size_t offset_field_text(std::int64_t n, char* out);
+
+// The digits of a magnitude, most significant first; returns the count.
+std::size_t unsigned_digits(std::uint64_t n, char* out);
+
+}  // namespace report

@@ -1,0 +1,24 @@
+// The number reader of the switch values: decimal numbers with point and exponent, "&H"
+// and "&O" based numbers, and the type marks # ! % &.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace run {
+
+// A value that cannot be read or held: "Overflow" or "Type mismatch".
+class NumberError : public std::runtime_error {
+ public:
+  explicit NumberError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The number written at the start of text, 0 when there is none; what follows it is ignored.
+double read_number(std::string_view text);
+
+// The nearest whole number, halves to even. Beyond the 64-bit range: NumberError "Overflow".
+std::int64_t whole_number(double value);
+
+}  // namespace run

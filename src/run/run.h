@@ -1,0 +1,24 @@
+// The run from its first line to its end: banner, words, files, switches, header lines,
+// range and scan, and the two ways out, finish and the fatal error report.
+#pragma once
+
+#include <string_view>
+
+#include "compare/file_access.h"
+#include "report/console.h"
+#include "report/keyboard.h"
+
+namespace run {
+
+struct RunIo {
+  report::Console& console;
+  report::Keyboard& keyboard;
+  compare::FileLayer& files;
+  // Standard input and output are both the terminal: the fatal report waits for a key.
+  bool interactive;
+};
+
+// One whole run. Returns when the run has ended; the exit status is 0 on every way out.
+void run_sequence(std::string_view command_tail, const RunIo& io);
+
+}  // namespace run
