@@ -1,0 +1,197 @@
+#include "report/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/text.h"
+
+namespace report {
+namespace {
+
+class StringSink final : public OutputSink {
+ public:
+  void write(const char* data, std::size_t size) override { bytes.append(data, size); }
+  std::string bytes;
+};
+
+class ConsoleTest : public testing::Test {
+ protected:
+  // Everything written so far, as it reaches standard output.
+  const std::string& output() {
+    console.flush();
+    return sink.bytes;
+  }
+  // Puts the cursor at a column by writing column - 1 characters.
+  void move_to(std::int64_t column) { console.put_text(std::string(column - 1, 'x')); }
+
+  StringSink sink;
+  Console console{sink};
+};
+
+TEST(TextTest, DecimalTextHasASignPositionAndAllDigits) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, " 0"},
+      {7, " 7"},
+      {255, " 255"},
+      {9999999, " 9999999"},
+      {12345678, " 12345678"},
+      {100000000, " 100000000"},
+      {2147483647, " 2147483647"},
+      {4500000000, " 4500000000"},
+      {-5, "-5"},
+      {INT64_MIN, "-9223372036854775808"},
+  };
+  for (const auto& [n, text] : cases)
+    EXPECT_EQ(decimal_text(n), text) << n;
+}
+
+TEST(TextTest, HexTextIsUpperCaseWithoutLeadingZeros) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0"},
+      {10, "A"},
+      {15, "F"},
+      {255, "FF"},
+      {4095, "FFF"},
+      {123456, "1E240"},
+      {268435455, "FFFFFFF"},
+      {268435456, "10000000"},
+      {4500000000, "10C388D00"},
+      {-1, "FFFFFFFF"},
+  };
+  for (const auto& [n, text] : cases)
+    EXPECT_EQ(hex_text(n), text) << n;
+}
+
+TEST_F(ConsoleTest, PutNumberHasOneBlankEachSide) {
+  console.put_text("Page Length =");
+  console.put_number(24);
+  console.put_line("lines");
+  console.put_number(0);
+  console.put_number(100000000);
+  EXPECT_EQ(output(), "Page Length = 24 lines\r\n 0  100000000 ");
+}
+
+TEST_F(ConsoleTest, OffsetFieldIsRightAlignedInEightPlacesOrOverflows) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "OFFSET::       0"},
+      {10, "OFFSET::      10"},
+      {123456, "OFFSET::  123456"},
+      {99999999, "OFFSET::99999999"},
+      {100000000, "OFFSET::%100000000"},
+      {1000000000, "OFFSET::%1000000000"},
+      {4500000000, "OFFSET::%4500000000"},
+      {-1, "OFFSET::      -1"},
+      {-10000000, "OFFSET::%-10000000"},
+  };
+  std::string expected;
+  for (const auto& [n, text] : cases) {
+    console.put_offset_field(n);
+    console.put_line("");
+    expected += text + std::string("\r\n");
+  }
+  EXPECT_EQ(output(), expected);
+}
+
+TEST_F(ConsoleTest, OffsetFieldPassesNoFitRule) {
+  move_to(79);
+  console.put_offset_field(5);
+  EXPECT_EQ(output(), std::string(78, 'x') + "OFFSET::       5");
+}
+
+struct FitCase {
+  const char* name;
+  std::int64_t column;  // where the cursor stands before the piece
+  std::string piece;
+  bool number;  // put_number of 123 instead of put_text of piece
+  bool breaks;  // a line end comes before the piece
+};
+
+TEST_F(ConsoleTest, FitRuleBreaksBeforeAPieceThatDoesNotFit) {
+  const FitCase cases[] = {
+      {"number at column 78 needs 5, has 3", 78, "", true, true},
+      {"3 characters at column 78 fit", 78, "abc", false, false},
+      {"4 characters at column 78 do not", 78, "abcd", false, true},
+      {"1 character at column 80 fits", 80, "a", false, false},
+      {"a long piece at column 1 runs on", 1, std::string(100, 'y'), false, false},
+      {"a long piece elsewhere starts a line", 2, std::string(100, 'y'), false, true},
+      {"an empty piece never breaks", 81, "", false, false},
+  };
+  for (const FitCase& c : cases) {
+    StringSink fresh;
+    Console line(fresh);
+    line.put_text(std::string(c.column - 1, 'x'));
+    if (c.number) {
+      line.put_number(123);
+    } else {
+      line.put_text(c.piece);
+    }
+    line.flush();
+    std::string text = c.number ? " 123 " : c.piece;
+    std::string expected = std::string(c.column - 1, 'x') + (c.breaks ? "\r\n" : "") + text;
+    EXPECT_EQ(fresh.bytes, expected) << c.name;
+  }
+}
+
+TEST_F(ConsoleTest, FitRuleAppliesToEachPieceNotToTheLine) {
+  // Two 30-character names: the second no longer fits after column 56.
+  std::string name1(30, 'A');
+  std::string name2(30, 'B');
+  console.put_text("Now Comparing... '");
+  console.put_text(name1);
+  console.put_text("' <vs> '");
+  EXPECT_EQ(console.column(), 57);
+  console.put_text(name2);
+  console.put_line("'");
+  EXPECT_EQ(output(), "Now Comparing... '" + name1 + "' <vs> '\r\n" + name2 + "'\r\n");
+}
+
+TEST_F(ConsoleTest, RedirectedByteRules) {
+  console.put_text(
+      std::string("a\nb\rc\0d\ae\x0c"
+                  "f\xfa",
+                  13));
+  console.put_line("");
+  console.put_line("");
+  EXPECT_EQ(output(), std::string("a\r\nb\r\ncd\ae\x0c"
+                                  "f\xfa\r\n\r\n",
+                                  17));
+}
+
+TEST_F(ConsoleTest, DroppedNulDoesNotMoveTheColumn) {
+  console.put_text(std::string("ab\0", 3));
+  EXPECT_EQ(console.column(), 3);
+  console.put_text(
+      "\x0b"
+      "c");
+  EXPECT_EQ(console.column(), 2);
+}
+
+TEST_F(ConsoleTest, ColumnRunsPastTheLineWhenRedirected) {
+  console.put_text(std::string(100, 'y'));
+  EXPECT_EQ(console.column(), 101);
+  console.put_text("z");
+  EXPECT_EQ(output(), std::string(100, 'y') + "\r\nz");
+}
+
+TEST_F(ConsoleTest, BeepIsARawBellInItsPlace) {
+  move_to(79);
+  console.beep();
+  console.put_text("ab");
+  EXPECT_EQ(output(), std::string(78, 'x') + "\aab");
+}
+
+TEST_F(ConsoleTest, LongOutputKeepsItsOrderAcrossFlushes) {
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    console.put_number(i);
+    console.put_line("");
+    expected += ' ';
+    expected += std::to_string(i);
+    expected += " \r\n";
+  }
+  EXPECT_EQ(output(), expected);
+}
+
+}  // namespace
+}  // namespace report

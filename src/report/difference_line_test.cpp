@@ -1,0 +1,88 @@
+#include "report/difference_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace report {
+namespace {
+
+class StringSink final : public OutputSink {
+ public:
+  void write(const char* data, std::size_t size) override { bytes.append(data, size); }
+  std::string bytes;
+};
+
+std::string line_of(std::int64_t offset, unsigned char x1, unsigned char x2) {
+  StringSink sink;
+  {
+    Console console(sink);
+    put_difference_line(console, offset, x1, x2);
+  }
+  return sink.bytes;
+}
+
+TEST(DifferenceLineTest, WorkedLines) {
+  EXPECT_EQ(line_of(10, 65, 66),
+            "OFFSET::      10\xfaHex A          Dec  65 <>  66    Hex 41 <> 42    Char A <> B\r\n");
+  EXPECT_EQ(line_of(0, 13, 9),
+            "OFFSET::       0\xfaHex 0          Dec  13 <>   9    Hex  D <>  9    Char   <>  \r\n");
+  // The byte 0 is not written to redirected output; 255 is.
+  EXPECT_EQ(
+      line_of(123456, 0, 255),
+      "OFFSET::  123456\xfaHex 1E240      Dec   0 <> 255    Hex  0 <> FF    Char  <> \xff\r\n");
+}
+
+TEST(DifferenceLineTest, FieldsOfByteValues) {
+  struct Case {
+    unsigned char value;
+    const char* decimal;
+    const char* hex;
+    char character;
+  };
+  const Case cases[] = {
+      {1, "  1", " 1", '\x01'},   {7, "  7", " 7", ' '},      {8, "  8", " 8", '\x08'},
+      {9, "  9", " 9", ' '},      {10, " 10", " A", ' '},     {11, " 11", " B", ' '},
+      {12, " 12", " C", ' '},     {13, " 13", " D", ' '},     {15, " 15", " F", '\x0f'},
+      {26, " 26", "1A", '\x1a'},  {27, " 27", "1B", '\x1b'},  {28, " 28", "1C", ' '},
+      {31, " 31", "1F", ' '},     {32, " 32", "20", ' '},     {127, "127", "7F", '\x7f'},
+      {250, "250", "FA", '\xfa'}, {255, "255", "FF", '\xff'},
+  };
+  for (const Case& c : cases) {
+    unsigned char other = c.value == 65 ? 66 : 65;
+    std::string expected = std::string("OFFSET::       1\xfaHex 1          Dec ") + c.decimal +
+                           " <>  " + std::to_string(other) + "    Hex " + c.hex + " <> " +
+                           (other == 65 ? "41" : "42") + "    Char " + c.character + " <> " +
+                           static_cast<char>(other) + "\r\n";
+    EXPECT_EQ(line_of(1, c.value, other), expected) << int(c.value);
+  }
+}
+
+TEST(DifferenceLineTest, WideOffsetsGrowTheFields) {
+  // 79 characters: "%" and nine digits.
+  EXPECT_EQ(
+      line_of(100000000, 48, 49),
+      "OFFSET::%100000000\xfaHex 5F5E100    Dec  48 <>  49    Hex 30 <> 31    Char 0 <> 1\r\n");
+  // 80 characters: eight hex digits and no blank after them.
+  EXPECT_EQ(
+      line_of(268435456, 48, 49),
+      "OFFSET::%268435456\xfaHex 10000000    Dec  48 <>  49    Hex 30 <> 31    Char 0 <> 1\r\n");
+  // 81 characters: the last piece no longer fits and starts a new line.
+  EXPECT_EQ(line_of(1000000000, 48, 49),
+            "OFFSET::%1000000000\xfaHex 3B9ACA00    Dec  48 <>  49    Hex 30 <> 31    Char 0 <> "
+            "\r\n1\r\n");
+  // Ten digits and a nine-digit hex field: " <> " no longer fits after column 77.
+  EXPECT_EQ(line_of(4500000000, 48, 49),
+            "OFFSET::%4500000000\xfaHex 10C388D00    Dec  48 <>  49    Hex 30 <> 31    Char 0\r\n "
+            "<> 1\r\n");
+}
+
+TEST(DifferenceLineTest, DroppedNulLeavesRoomForTheLastPiece) {
+  // The unwritten byte 0 takes no column, so the 81-character line fits on redirected output.
+  EXPECT_EQ(
+      line_of(1000000000, 0, 49),
+      "OFFSET::%1000000000\xfaHex 3B9ACA00    Dec   0 <>  49    Hex  0 <> 31    Char  <> 1\r\n");
+}
+
+}  // namespace
+}  // namespace report
