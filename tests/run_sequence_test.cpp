@@ -1,0 +1,315 @@
+// End to end: the run up to the range header, and every way it can end before the scan.
+#include <string>
+#include <vector>
+
+#include "support/duoscan_test.h"
+
+namespace e2e {
+namespace {
+
+using RunSequenceTest = DuoscanTest;
+
+const std::string refusal_line =
+    "\x07"
+    "ERROR!  YOU MUST SPECIFY TWO >>>DIFFERENT<<< FILES TO COMPARE...\r\n";
+
+TEST_F(RunSequenceTest, EmptyCommandLineShowsUsage) {
+  EXPECT_EQ(run({}).output, banner() + usage_text());
+}
+
+TEST_F(RunSequenceTest, OneWordShowsUsageAndOpensNothing) {
+  dir.make_file("a.bin", "abc");
+  EXPECT_EQ(run({"a.bin"}).output, banner() + usage_text());
+  // A tab joins two names into one word.
+  EXPECT_EQ(run({"a.bin\tb.bin"}).output, banner() + usage_text());
+}
+
+TEST_F(RunSequenceTest, UsageTextLinesAsPrinted) {
+  // The literal layout, independent of the helper: equals signs in column 14.
+  const std::string expected =
+      "\r\nDUOSCAN v1.00 - The BYTE for BYTE File Comparison Utility - 03/05/93\r\n"
+      "Linux edition - free to use, copy and share\r\n\r\n"
+      "Usage: DUOSCAN File1 File2 [/S:start] [/E:end] [/P:page]\r\n\r\n"
+      "Where: File1 = first file to compare\r\n"
+      "       File2 = second file to compare to first\r\n"
+      "       start = optional offset to START comparison\r\n"
+      "         end = optional offset to END comparison\r\n"
+      "        page = page length in lines (default is NON-STOP)\r\n\r\n"
+      "DUOSCAN compares two files of ANY size BYTE for BYTE showing all\r\n"
+      "differences in DECimal, HEXadecimal and ASCII CHaRacter values.\r\n\r\n";
+  EXPECT_EQ(run({}).output, expected);
+}
+
+TEST_F(RunSequenceTest, MissingFirstFileRingsAndCreatesNothing) {
+  dir.make_file("new.bin", "abc");
+  EXPECT_EQ(run({"Old.Dat", "new.bin"}).output,
+            banner() + "\x07" + "ERROR!  CAN'T OPEN FILE1 'Old.Dat' - TRY AGAIN...\r\n");
+  EXPECT_FALSE(dir.exists("Old.Dat"));
+}
+
+TEST_F(RunSequenceTest, MissingSecondFileHasNoBell) {
+  dir.make_file("old.bin", "abc");
+  EXPECT_EQ(run({"old.bin", "New.Dat"}).output,
+            banner() + "ERROR!  CAN'T OPEN FILE2 'New.Dat' - TRY AGAIN...\r\n");
+  EXPECT_FALSE(dir.exists("New.Dat"));
+}
+
+TEST_F(RunSequenceTest, BothMissingReportsOnlyTheFirst) {
+  EXPECT_EQ(run({"one.bin", "two.bin"}).output, banner() + open_error(1, "one.bin"));
+}
+
+TEST_F(RunSequenceTest, SameMissingNameTwiceIsAnOpenErrorNotARefusal) {
+  EXPECT_EQ(run({"gone.bin", "gone.bin"}).output, banner() + open_error(1, "gone.bin"));
+}
+
+struct OpenErrorCase {
+  const char* name;
+  bool first_is_bad;  // else the second
+  const char* bad_kind;
+};
+
+class OpenErrorTest : public DuoscanTest, public ::testing::WithParamInterface<OpenErrorCase> {};
+
+// Only regular files and block devices compare; the rest are reported at once. A FIFO
+// with no writer must not block the open (the run would hang until the timeout).
+TEST_P(OpenErrorTest, ReportsTheFileUnderTheBanner) {
+  const OpenErrorCase& c = GetParam();
+  dir.make_file("good.bin", "abc");
+  const std::string bad = std::string(c.bad_kind) + ".x";
+  if (std::string(c.bad_kind) == "directory") dir.make_directory(bad);
+  if (std::string(c.bad_kind) == "fifo") dir.make_fifo(bad);
+  if (c.first_is_bad)
+    EXPECT_EQ(run({bad, "good.bin"}).output, banner() + open_error(1, bad));
+  else
+    EXPECT_EQ(run({"good.bin", bad}).output, banner() + open_error(2, bad));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OpenErrorTest,
+                         ::testing::Values(OpenErrorCase{"DirectoryFirst", true, "directory"},
+                                           OpenErrorCase{"DirectorySecond", false, "directory"},
+                                           OpenErrorCase{"FifoFirst", true, "fifo"},
+                                           OpenErrorCase{"FifoSecond", false, "fifo"},
+                                           OpenErrorCase{"MissingFirst", true, "missing"},
+                                           OpenErrorCase{"MissingSecond", false, "missing"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunSequenceTest, CharacterDeviceIsNotComparable) {
+  dir.make_file("good.bin", "abc");
+  EXPECT_EQ(run({"good.bin", "/dev/null"}).output, banner() + open_error(2, "/dev/null"));
+}
+
+TEST_F(RunSequenceTest, TrailingBlankGivesAnEmptySecondName) {
+  dir.make_file("a.bin", "abc");
+  const std::string expected = banner() + "ERROR!  CAN'T OPEN FILE2 '' - TRY AGAIN...\r\n";
+  EXPECT_EQ(run({"a.bin "}).output, expected);
+  // An empty argument joins as a trailing blank too.
+  EXPECT_EQ(run({"a.bin", ""}).output, expected);
+}
+
+TEST_F(RunSequenceTest, SameNameTwiceIsRefusedWithBell) {
+  dir.make_file("a.bin", "abc");
+  EXPECT_EQ(run({"a.bin", "a.bin"}).output,
+            banner() + page_length_lines(0) + file_name_lines("a.bin", "a.bin") + refusal_line);
+}
+
+TEST_F(RunSequenceTest, NamesEqualButForCaseAreRefusedAndShownAsTyped) {
+  dir.make_file("a.bin", "abc");
+  dir.make_file("A.BIN", "xyz");
+  EXPECT_EQ(run({"a.bin", "A.BIN", "/P:5"}).output,
+            banner() + page_length_lines(5) + file_name_lines("a.bin", "A.BIN") + refusal_line);
+}
+
+TEST_F(RunSequenceTest, TwoNamesForOneFileAreCompared) {
+  const std::string full = dir.make_file("same.bin", std::string(3000, 'q'));
+  EXPECT_EQ(run({"same.bin", full}).output,
+            header({"same.bin", full, 0, 3000, 3000, 0}) + std::string(no_differences_line));
+}
+
+TEST_F(RunSequenceTest, LiteralHeaderOfTheTypicalFiles) {
+  dir.make_file("OLD.BIN", std::string(1234, 'a'));
+  dir.make_file("NEW.BIN", std::string(1234, 'a') + std::string(4444, '\0'));
+  const std::string expected =
+      "\r\nDUOSCAN v1.00 - The BYTE for BYTE File Comparison Utility - 03/05/93\r\n"
+      "Linux edition - free to use, copy and share\r\n\r\n"
+      "Page Length = NON-STOP\r\n\r\n"
+      "Now Comparing... 'OLD.BIN' <vs> 'NEW.BIN'\r\n\r\n"
+      "Comparison START OFFSET:: 0 (FIRST byte)\r\n\r\n"
+      "Comparison END OFFSET:: 1234 (LAST byte)\r\n\r\n"
+      "Press <ESC> anytime to ABORT program...\r\n\r\n"
+      "No differences encountered ...\r\n";
+  EXPECT_EQ(run({"OLD.BIN", "NEW.BIN"}).output, expected);
+}
+
+struct PageLengthCase {
+  const char* name;
+  const char* word;
+  const char* line;
+};
+
+class PageLengthTest : public DuoscanTest, public ::testing::WithParamInterface<PageLengthCase> {};
+
+TEST_P(PageLengthTest, PrintsThePageLengthLine) {
+  dir.make_file("a.bin", "same");
+  dir.make_file("b.bin", "same");
+  const std::string expected = banner() + GetParam().line + "\r\n\r\n" +
+                               file_name_lines("a.bin", "b.bin") + range_header(0, 4, 4) +
+                               std::string(no_differences_line);
+  EXPECT_EQ(run({"a.bin", "b.bin", GetParam().word}).output, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, PageLengthTest,
+    ::testing::Values(PageLengthCase{"One", "/P:1", "Page Length = 1 lines"},
+                      PageLengthCase{"Zero", "/P:0", "Page Length = NON-STOP"},
+                      PageLengthCase{"Negative", "/P:-3", "Page Length = NON-STOP"},
+                      // The third character is skipped, whatever it is.
+                      PageLengthCase{"ThirdCharacterSkipped", "/P24", "Page Length = 4 lines"},
+                      PageLengthCase{"SmallLetterCode", "/p:24", "Page Length = 24 lines"},
+                      PageLengthCase{"TextAfterNumber", "/P:20LINES", "Page Length = 20 lines"},
+                      PageLengthCase{"HalfRoundsToEven", "/P:2.5", "Page Length = 2 lines"},
+                      PageLengthCase{"OtherCodeIgnored", "/X:5", "Page Length = NON-STOP"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunSequenceTest, LongNamesBreakTheFileNameLineBeforeTheSecondName) {
+  const std::string name1 = std::string(26, 'f') + ".one";
+  const std::string name2 = std::string(26, 's') + ".two";
+  ASSERT_EQ(name1.size(), 30u);
+  dir.make_file(name1, "A");
+  dir.make_file(name2, "B");
+  const std::string names = "Now Comparing... '" + name1 + "' <vs> '\r\n" + name2 + "'\r\n\r\n";
+  // /P:15 pauses after the first difference line only if line_count counted the broken
+  // line as one: 14 when the scan starts.
+  const std::string expected = banner() + page_length_lines(15) + names + range_header(0, 1, 1) +
+                               difference_line(0, 'A', 'B') + std::string(pause_prompt) + "\r\n";
+  // Keys: none at position 1, "k" ends the pause, none at positions 2 and 3.
+  EXPECT_EQ(run({name1, name2, "/P:15"}, key_file(bytes_of({0, 'k', 0, 0}))).output, expected);
+}
+
+struct RangeCase {
+  const char* name;
+  std::vector<std::string> switches;
+  std::int64_t start;
+  std::int64_t end;
+};
+
+class RangeHeaderTest : public DuoscanTest, public ::testing::WithParamInterface<RangeCase> {};
+
+// Files of 5000 and 6000 bytes, equal over the first 5000 and 0 after: min_length 5000,
+// and no difference anywhere in the range.
+TEST_P(RangeHeaderTest, ClampsAndPrintsTheRange) {
+  const RangeCase& c = GetParam();
+  std::string content;
+  for (int i = 0; i < 5000; ++i)
+    content.push_back(static_cast<char>('a' + i % 26));
+  dir.make_file("short.bin", content);
+  dir.make_file("long.bin", content + std::string(1000, '\0'));
+  std::vector<std::string> arguments = {"short.bin", "long.bin"};
+  arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+  EXPECT_EQ(run(arguments).output, header({"short.bin", "long.bin", c.start, c.end, 5000, 0}) +
+                                       std::string(no_differences_line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, RangeHeaderTest,
+    ::testing::Values(RangeCase{"Defaults", {}, 0, 5000}, RangeCase{"Start", {"/S:100"}, 100, 5000},
+                      RangeCase{"StartPastShorterLength", {"/S:9000"}, 5000, 5000},
+                      RangeCase{"StartAtShorterLength", {"/S:5000"}, 5000, 5000},
+                      RangeCase{"NegativeStart", {"/S:-5"}, 0, 5000},
+                      RangeCase{"HexMinusOneStart", {"/S:&HFFFF"}, 0, 5000},
+                      RangeCase{"NegativeEnd", {"/E:-7"}, 0, 0},
+                      RangeCase{"EndBelowStart", {"/S:300", "/E:200"}, 300, 300},
+                      RangeCase{"EndInside", {"/E:1000"}, 0, 1000},
+                      RangeCase{"EndAtShorterLength", {"/E:5000"}, 0, 5000},
+                      RangeCase{"EndPastShorterLength", {"/E:999999"}, 0, 5000},
+                      RangeCase{"EmptyEndValue", {"/E"}, 0, 0},
+                      RangeCase{"OtherSeparator", {"/E=2000"}, 0, 2000},
+                      RangeCase{"LaterWordWins", {"/S:10", "/S:20"}, 20, 5000},
+                      RangeCase{"SmallLetters", {"/s:10", "/e:&h400"}, 10, 1024},
+                      RangeCase{"Exponent", {"/S:1E3", "/E:25E2"}, 1000, 2500},
+                      RangeCase{"HalfRoundsToEven", {"/S:12.5", "/E:13.5"}, 12, 14},
+                      RangeCase{"NoSlashIgnored", {"S:10"}, 0, 5000},
+                      RangeCase{"TrailingBlankWord", {"/S:7 "}, 7, 5000},
+                      // Word 9 and later are ignored, even one that could not be read.
+                      RangeCase{"WordsPastTheEighth",
+                                {"/S:1", "/S:2", "/S:3", "/S:4", "/S:5", "/S:6", "/S:7"},
+                                6,
+                                5000},
+                      RangeCase{"NinthWordNotRead",
+                                {"/S:1", "/S:2", "/S:3", "/S:4", "/S:5", "/S:6", "/S:1E999"},
+                                6,
+                                5000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunSequenceTest, BothFilesEmpty) {
+  dir.make_file("a.bin", "");
+  dir.make_file("b.bin", "");
+  const std::string expected =
+      banner() + page_length_lines(0) + file_name_lines("a.bin", "b.bin") +
+      "Comparison START OFFSET:: 0 (FIRST byte)\r\n\r\nComparison END OFFSET:: 0 (LAST byte)"
+      "\r\n\r\nPress <ESC> anytime to ABORT program...\r\n\r\nNo differences encountered ...\r\n";
+  EXPECT_EQ(run({"a.bin", "b.bin"}).output, expected);
+}
+
+TEST_F(RunSequenceTest, LiteralHeaderLinesWithoutFirstAndLast) {
+  dir.make_file("a.bin", std::string(5000, 'z'));
+  dir.make_file("b.bin", std::string(5000, 'z'));
+  const std::string expected = banner() + page_length_lines(0) + file_name_lines("a.bin", "b.bin") +
+                               "Comparison START OFFSET:: 100 \r\n\r\n"
+                               "Comparison END OFFSET:: 1000 (LAST = 5000 )\r\n\r\n"
+                               "Press <ESC> anytime to ABORT program...\r\n\r\n" +
+                               std::string(no_differences_line);
+  EXPECT_EQ(run({"a.bin", "b.bin", "/S:100", "/E:1000"}).output, expected);
+}
+
+struct FatalCase {
+  const char* name;
+  const char* word;
+  const char* message;
+};
+
+class FatalSwitchTest : public DuoscanTest, public ::testing::WithParamInterface<FatalCase> {};
+
+// Switches are read before anything after the banner is printed, so the report follows
+// the banner directly.
+TEST_P(FatalSwitchTest, EndsWithTheFatalReport) {
+  dir.make_file("a.bin", "abc");
+  dir.make_file("b.bin", "abd");
+  EXPECT_EQ(run({"a.bin", "b.bin", "/P:3", GetParam().word}).output,
+            banner() + "\r\n" + GetParam().message + " in read_switches\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FatalSwitchTest,
+    ::testing::Values(FatalCase{"Overflow", "/S:1E999", "Overflow"},
+                      FatalCase{"TypeMismatch", "/S:99999%", "Type mismatch"},
+                      FatalCase{"MarkWithoutDigits", "/E:-&H1", "Type mismatch"},
+                      // Every word's value is read before its code is looked at.
+                      FatalCase{"UnknownCode", "/X:1E999", "Overflow"},
+                      FatalCase{"PastTheLongRange", "/S:1E19", "Overflow"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunSequenceTest, SwitchFatalDoesNothingWhenAFileCannotBeOpened) {
+  dir.make_file("a.bin", "abc");
+  EXPECT_EQ(run({"missing.bin", "a.bin", "/S:1E999"}).output,
+            banner() + open_error(1, "missing.bin"));
+  EXPECT_EQ(run({"a.bin", "missing.bin", "/S:99999%"}).output,
+            banner() + open_error(2, "missing.bin"));
+}
+
+TEST_F(RunSequenceTest, CommandTextEndsAtCarriageReturn) {
+  dir.make_file("a.bin", "abc");
+  dir.make_file("b.bin", "abc");
+  EXPECT_EQ(run({"a.bin", "b.bin\r", "/S:2"}).output,
+            header({"a.bin", "b.bin", 0, 3, 3, 0}) + std::string(no_differences_line));
+}
+
+TEST_F(RunSequenceTest, LeadingBlanksAndDroppedCharacters) {
+  dir.make_file("a.bin", "abc");
+  dir.make_file("b.bin", "abc");
+  // Leading blanks go; a tilde is dropped, so the name reaching the file system is b.bin.
+  EXPECT_EQ(run({"  a.bin", "b~.bin", "/S:1"}).output,
+            header({"a.bin", "b.bin", 1, 3, 3, 0}) + std::string(no_differences_line));
+}
+
+}  // namespace
+}  // namespace e2e
