@@ -1,0 +1,201 @@
+#include "compare/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "compare/first_difference.h"
+#include "compare/memory_files_test_support.h"
+
+namespace compare {
+namespace {
+
+class StringSink final : public report::OutputSink {
+ public:
+  void write(const char* data, std::size_t size) override { bytes.append(data, size); }
+  std::string bytes;
+};
+
+// Hands out scripted keys, then no key; or the end of the input once the script is done.
+class ScriptedKeyboard final : public report::Keyboard {
+ public:
+  std::deque<int> keys;
+  bool end_after_script = false;
+  std::int64_t polls = 0;
+  int poll_key() override {
+    ++polls;
+    if (keys.empty()) return end_after_script ? report::input_ended : 0;
+    int key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+};
+
+TEST(FirstDifferenceTest, FindsTheFirstDifferingByteAtEveryPosition) {
+  std::string a(1000, 'q');
+  for (std::size_t size : {0, 1, 7, 8, 31, 32, 33, 100, 1000}) {
+    EXPECT_EQ(first_difference(reinterpret_cast<const unsigned char*>(a.data()),
+                               reinterpret_cast<const unsigned char*>(a.data()), size),
+              size);
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string b = a;
+      b[at] = 'r';
+      b[size - 1] = 'r';  // a later difference must not win
+      ASSERT_EQ(first_difference(reinterpret_cast<const unsigned char*>(a.data()),
+                                 reinterpret_cast<const unsigned char*>(b.data()), size),
+                at)
+          << "size " << size;
+    }
+  }
+}
+
+TEST(LadderTest, StepIsTheLargestEqualLeadingPart) {
+  const std::pair<std::size_t, std::int64_t> cases[] = {
+      {10000, 10000}, {9999, 5000}, {5000, 5000}, {4999, 2500}, {2500, 2500}, {1000, 1000},
+      {999, 500},     {500, 500},   {499, 100},   {100, 100},   {99, 0},      {0, 0},
+  };
+  for (const auto& [prefix, step] : cases)
+    EXPECT_EQ(ladder_step(prefix), step) << prefix;
+}
+
+class ScanTest : public testing::Test {
+ protected:
+  // Opens "a" and "b" and scans them over [start, end] clamped to the shorter one.
+  report::Flow run_scan(std::int64_t start = 0, std::int64_t end = 100000000,
+                        std::int64_t page_length = 0) {
+    ComparedFiles files(layer);
+    EXPECT_EQ(files.open_files("a", "b"), OpenFailure::none);
+    Range range = fix_range(start, end, files.file_length(1), files.file_length(2));
+    std::int64_t line_count = 14;
+    report::Pager pager(console, keyboard, page_length, line_count);
+    report::Flow flow = scan({files, console, keyboard, pager, diff_count}, range);
+    console.flush();
+    return flow;
+  }
+  // The offsets at which file 1 was read, pass by pass.
+  std::vector<std::int64_t> passes() const {
+    std::vector<std::int64_t> offsets;
+    for (const auto& [fd, offset] : layer.reads)
+      if (fd == 101) offsets.push_back(offset);
+    return offsets;
+  }
+  // The offsets of the difference lines printed.
+  std::vector<std::int64_t> reported() const {
+    std::vector<std::int64_t> offsets;
+    for (std::size_t at = sink.bytes.find("OFFSET::"); at != std::string::npos;
+         at = sink.bytes.find("OFFSET::", at + 1))
+      offsets.push_back(std::stoll(sink.bytes.substr(at + 8, 8)));
+    return offsets;
+  }
+
+  MemoryFileLayer layer;
+  StringSink sink;
+  report::Console console{sink};
+  ScriptedKeyboard keyboard;
+  std::int64_t diff_count = 0;
+};
+
+TEST_F(ScanTest, LoneDifferenceDeepInAWindowIsApproachedDownTheLadder) {
+  layer.files["a"] = std::string(30000, 'x');
+  layer.files["b"] = layer.files["a"];
+  layer.files["b"][9998] = 'y';
+  EXPECT_EQ(run_scan(), report::Flow::range_done);
+  std::vector<std::int64_t> expected = {0, 5000, 7500, 8500, 9500, 9600, 9700, 9800, 9900};
+  std::vector<std::int64_t> offsets = passes();
+  ASSERT_GE(offsets.size(), expected.size());
+  offsets.resize(expected.size());
+  EXPECT_EQ(offsets, expected);
+  EXPECT_EQ(reported(), std::vector<std::int64_t>{9998});
+  EXPECT_EQ(diff_count, 1);
+}
+
+TEST_F(ScanTest, EveryOffsetIsExaminedOnceAndInOrder) {
+  // Differences at the front, across a window edge, in a dense run and at the very end.
+  std::string a(25000, 'x');
+  std::string b = a;
+  std::vector<std::int64_t> expected;
+  for (std::int64_t at : {0, 99, 100, 101, 4999, 5000, 9999, 10000, 10001, 17777, 24999}) {
+    b[at] = 'y';
+    expected.push_back(at);
+  }
+  for (std::int64_t at = 12000; at < 12250; ++at) {
+    b[at] = 'z';
+    expected.push_back(at);
+  }
+  std::sort(expected.begin(), expected.end());
+  layer.files = {{"a", a}, {"b", b}};
+  EXPECT_EQ(run_scan(), report::Flow::range_done);
+  EXPECT_EQ(reported(), expected);
+  EXPECT_EQ(diff_count, static_cast<std::int64_t>(expected.size()));
+  EXPECT_EQ(sink.bytes.find("No differences"), std::string::npos);
+}
+
+TEST_F(ScanTest, PollsOncePerPassAndOncePerByteScannedPosition) {
+  // Equal files of 25000 bytes: passes at 0, 10000, 20000, one poll each.
+  layer.files = {{"a", std::string(25000, 'x')}, {"b", std::string(25000, 'x')}};
+  EXPECT_EQ(run_scan(), report::Flow::range_done);
+  EXPECT_EQ(keyboard.polls, 3);
+  EXPECT_EQ(sink.bytes, "No differences encountered ...\r\n");
+}
+
+TEST_F(ScanTest, EndInsideAByteScanStopsBeforeTheNextPosition) {
+  // One byte each, differing: the range is offsets 0 and 1 (both read 0 there); the third
+  // position's poll comes before its end test, and nothing else is polled.
+  layer.files = {{"a", "p"}, {"b", "q"}};
+  EXPECT_EQ(run_scan(), report::Flow::range_done);
+  EXPECT_EQ(keyboard.polls, 3);
+  EXPECT_EQ(reported(), std::vector<std::int64_t>{0});
+}
+
+TEST_F(ScanTest, EscAbortsAtThePollThatReadsIt) {
+  std::string a(300, 'x');
+  layer.files = {{"a", a}, {"b", std::string(300, 'y')}};
+  keyboard.keys = {0, 'k', 3, 0, report::esc_key};
+  EXPECT_EQ(run_scan(), report::Flow::aborted);
+  // Four positions pass, the fifth poll aborts before offset 4 is looked at.
+  EXPECT_EQ(reported(), (std::vector<std::int64_t>{0, 1, 2, 3}));
+  EXPECT_NE(sink.bytes.find("\r\n\r\nPROGRAM ABORTED (<ESC> key was pressed)\r\n"),
+            std::string::npos);
+}
+
+TEST_F(ScanTest, EndOfInputEndsTheRunWithNothingMoreWritten) {
+  layer.files = {{"a", std::string(50000, 'x')}, {"b", std::string(50000, 'x')}};
+  keyboard.end_after_script = true;
+  keyboard.keys = {0, 0};
+  EXPECT_EQ(run_scan(), report::Flow::input_ended);
+  EXPECT_EQ(keyboard.polls, 3);
+  EXPECT_EQ(sink.bytes, "");
+}
+
+TEST_F(ScanTest, DifferencesPastTheEndAreNeverReported) {
+  std::string a(5000, 'x');
+  std::string b = a;
+  b[60] = 'y';
+  b[4000] = 'y';
+  layer.files = {{"a", a}, {"b", b}};
+  EXPECT_EQ(run_scan(0, 59), report::Flow::range_done);
+  EXPECT_EQ(sink.bytes, "No differences encountered ...\r\n");
+}
+
+TEST_F(ScanTest, PagePausesAfterEachFullPage) {
+  layer.files = {{"a", std::string(40, 'x')}, {"b", std::string(40, 'y')}};
+  // Page length 16 after a 14-line header: first pause after 2 lines, then every 16.
+  // One poll per position; each pause takes the 'k' that follows its line's poll.
+  for (int position = 0; position < 41; ++position) {
+    keyboard.keys.push_back(0);
+    if (position == 1 || position == 17 || position == 33) keyboard.keys.push_back('k');
+  }
+  EXPECT_EQ(run_scan(0, 100000000, 16), report::Flow::range_done);
+  const std::string prompt = "Press <ANY KEY> to continue or <ESC> to abort...\r\n";
+  std::size_t prompts = 0;
+  for (std::size_t at = sink.bytes.find(prompt); at != std::string::npos;
+       at = sink.bytes.find(prompt, at + 1))
+    ++prompts;
+  EXPECT_EQ(prompts, 3u);
+  EXPECT_EQ(reported().size(), 40u);
+  EXPECT_EQ(sink.bytes.find(prompt), 2 * 79u);
+}
+
+}  // namespace
+}  // namespace compare
