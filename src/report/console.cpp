@@ -14,8 +14,25 @@ namespace {
 constexpr std::size_t flush_size = 1 << 16;
 
 // Bytes that redirected output does not copy as they stand.
-constexpr bool redirected_special(unsigned char c) {
-  return c == 0 || (c >= 10 && c <= 13);
+constexpr bool redirected_special(unsigned char c) { return c == 0 || (c >= 10 && c <= 13); }
+
+// Whether any of eight bytes is below 14, the only ones that can be special.
+bool any_below_14(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  return ((word - 14 * ones) & ~word & highs) != 0;
+}
+
+// The index of the first special byte of text from start, or text.size().
+std::size_t next_special(std::string_view text, std::size_t start) {
+  std::size_t i = start;
+  while (i + 8 <= text.size() && !any_below_14(text.data() + i)) i += 8;
+  for (; i < text.size(); ++i) {
+    if (redirected_special(static_cast<unsigned char>(text[i]))) return i;
+  }
+  return i;
 }
 
 }  // namespace
@@ -46,12 +63,11 @@ void Console::emit(std::string_view text) {
     screen_->put(text, buffer_);
   } else {
     std::size_t run_start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(text[i]);
-      if (!redirected_special(c)) continue;
+    for (std::size_t i = next_special(text, 0); i < text.size(); i = next_special(text, i + 1)) {
       buffer_.append(text.data() + run_start, i - run_start);
       column_ += static_cast<std::int64_t>(i - run_start);
       run_start = i + 1;
+      unsigned char c = static_cast<unsigned char>(text[i]);
       if (c == 0) continue;
       if (c == 10 || c == 13) {
         buffer_ += "\r\n";

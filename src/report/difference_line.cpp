@@ -43,12 +43,21 @@ constexpr std::array<ByteFields, 256> byte_fields = make_byte_fields();
 // fit rule could break it.
 class LineBuilder {
  public:
+  template <std::size_t size>
+  void piece(const char (&text)[size]) {
+    std::memcpy(text_ + length_, text, size - 1);
+    close_piece(size - 1);
+  }
   void piece(const char* text, std::size_t size) {
     std::memcpy(text_ + length_, text, size);
+    close_piece(size);
+  }
+  // Room for a piece written in place; close_piece ends it.
+  char* cursor() { return text_ + length_; }
+  void close_piece(std::size_t size) {
     length_ += size;
     ends_[pieces_++] = length_;
   }
-  void piece(std::string_view text) { piece(text.data(), text.size()); }
 
   void write(Console& console) const {
     if (console.column() == 1 && length_ <= static_cast<std::size_t>(Console::line_width)) {
@@ -76,24 +85,24 @@ class LineBuilder {
 void put_difference_line(Console& console, std::int64_t offset, unsigned char x1,
                          unsigned char x2) {
   LineBuilder line;
-  char field[8 + number_text_room];
+  char* field = line.cursor();
   std::memcpy(field, "OFFSET::", 8);
-  line.piece(field, 8 + offset_field_text(offset, field + 8));
+  line.close_piece(8 + offset_field_text(offset, field + 8));
   line.piece("\xFAHex ");
+  field = line.cursor();
   std::size_t hex_length = hex_text(offset, field);
-  while (hex_length < 7)
-    field[hex_length++] = ' ';
-  line.piece(field, hex_length);
+  while (hex_length < 7) field[hex_length++] = ' ';
+  line.close_piece(hex_length);
   const ByteFields& f1 = byte_fields[x1];
   const ByteFields& f2 = byte_fields[x2];
   line.piece("    Dec ");
-  line.piece(f1.decimal, 3);
+  line.piece(f1.decimal, sizeof f1.decimal);
   line.piece(" <> ");
-  line.piece(f2.decimal, 3);
+  line.piece(f2.decimal, sizeof f2.decimal);
   line.piece("    Hex ");
-  line.piece(f1.hex, 2);
+  line.piece(f1.hex, sizeof f1.hex);
   line.piece(" <> ");
-  line.piece(f2.hex, 2);
+  line.piece(f2.hex, sizeof f2.hex);
   line.piece("    Char ");
   line.piece(&f1.character, 1);
   line.piece(" <> ");

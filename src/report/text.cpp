@@ -4,15 +4,34 @@
 
 namespace report {
 
+namespace {
+
+// "00" to "99": two digits per division.
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+}  // namespace
+
 std::size_t unsigned_digits(std::uint64_t n, char* out) {
-  char reversed[20];
-  std::size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  for (std::size_t i = 0; i < count; ++i)
-    out[i] = reversed[count - 1 - i];
+  char digits[20];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  while (n >= 100) {
+    std::uint64_t pair = n % 100;
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, digit_pairs + 2 * pair, 2);
+  }
+  if (n >= 10) {
+    p -= 2;
+    std::memcpy(p, digit_pairs + 2 * n, 2);
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  std::size_t count = static_cast<std::size_t>(end - p);
+  std::memcpy(out, p, count);
   return count;
 }
 
