@@ -32,4 +32,30 @@ int RedirectedKeyboard::refill() {
   return buffer_[next_++];
 }
 
+FlushingKeyboard::FlushingKeyboard(Keyboard& keys, std::function<void()> flush,
+                                   std::function<std::int64_t()> clock)
+    : keys_(keys), flush_(std::move(flush)), clock_(std::move(clock)) {}
+
+int FlushingKeyboard::poll_key() {
+  if (--countdown_ <= 0) {
+    countdown_ = polls_per_clock_check;
+    std::int64_t now = clock_();
+    if (now - last_flush_ms_ >= flush_interval_ms) {
+      last_flush_ms_ = now;
+      flush_();
+    }
+  }
+  return keys_.poll_key();
+}
+
+int FlushingKeyboard::wait_key() {
+  flush_();
+  return keys_.wait_key();
+}
+
+void FlushingKeyboard::discard_and_wait_any() {
+  flush_();
+  keys_.discard_and_wait_any();
+}
+
 }  // namespace report

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace report {
@@ -38,6 +39,27 @@ class RedirectedKeyboard final : public Keyboard {
   unsigned char buffer_[1 << 16];
   std::size_t next_ = 0;
   std::size_t size_ = 0;
+};
+
+// Another keyboard whose polls also flush the output now and then, so that a screen
+// never lags behind a scan whose keys come from elsewhere.
+class FlushingKeyboard final : public Keyboard {
+ public:
+  static constexpr int polls_per_clock_check = 64;
+  static constexpr std::int64_t flush_interval_ms = 5;
+
+  FlushingKeyboard(Keyboard& keys, std::function<void()> flush,
+                   std::function<std::int64_t()> clock);
+  int poll_key() override;
+  int wait_key() override;
+  void discard_and_wait_any() override;
+
+ private:
+  Keyboard& keys_;
+  std::function<void()> flush_;
+  std::function<std::int64_t()> clock_;
+  int countdown_ = 0;
+  std::int64_t last_flush_ms_ = 0;
 };
 
 }  // namespace report

@@ -1,0 +1,175 @@
+#include "report/terminal_keyboard.h"
+
+#include <chrono>
+
+namespace report {
+
+namespace {
+
+constexpr unsigned char escape = 0x1b;
+
+bool is_continuation(unsigned char c) {
+  return c >= 0x80 && c < 0xC0;
+}
+
+// The length a UTF-8 character announces by its first byte; 1 for any other byte.
+std::size_t announced_length(unsigned char c) {
+  if (c >= 0xF0 && c < 0xF8) return 4;
+  if (c >= 0xE0) return c < 0xF0 ? 3 : 1;
+  if (c >= 0xC0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+std::int64_t steady_milliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void KeyDecoder::add(const unsigned char* bytes, std::size_t size, std::int64_t now_ms) {
+  if (size == 0) return;
+  bytes_.append(reinterpret_cast<const char*>(bytes), size);
+  last_arrival_ms_ = now_ms;
+}
+
+void KeyDecoder::clear() {
+  bytes_.clear();
+}
+
+int KeyDecoder::next_key(std::int64_t now_ms) {
+  if (bytes_.empty()) return -1;
+  std::size_t length = key_length(now_ms < incomplete_deadline());
+  if (length == 0) return -1;
+  int code = key_code(length);
+  bytes_.erase(0, length);
+  return code;
+}
+
+std::size_t KeyDecoder::key_length(bool may_wait) const {
+  auto at = [this](std::size_t i) { return static_cast<unsigned char>(bytes_[i]); };
+  const std::size_t size = bytes_.size();
+  // A key whose end has not arrived: wait for it while that may still happen, else it
+  // is whatever has arrived.
+  auto cut_short = [may_wait, size] { return may_wait ? std::size_t{0} : size; };
+  // A UTF-8 character from position start.
+  auto character = [&](std::size_t start) -> std::size_t {
+    std::size_t wanted = announced_length(at(start));
+    std::size_t i = start + 1;
+    while (i < size && i - start < wanted && is_continuation(at(i)))
+      ++i;
+    if (i - start < wanted && i == size && may_wait) return 0;
+    return i - start;
+  };
+  // A CSI (ESC [) or SS3 (ESC O) sequence from position start, the ESC.
+  auto sequence = [&](std::size_t start) -> std::size_t {
+    std::size_t i = start + 2;
+    if (at(start + 1) == '[' && i < size && at(i) == '[') {
+      // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+      return i + 1 < size ? i + 2 - start : cut_short();
+    }
+    while (i < size && at(i) >= 0x20 && at(i) < 0x40)
+      ++i;
+    if (i == size) return cut_short();
+    if (at(i) >= 0x40 && at(i) < 0x7F) return i + 1 - start;
+    return i - start;  // broken off by a byte that cannot be part of it
+  };
+
+  unsigned char first = at(0);
+  if (first != escape) return character(0);
+  if (size == 1) return may_wait ? 0 : 1;
+  unsigned char second = at(1);
+  if (second == '[' || second == 'O') return sequence(0);
+  if (second == escape) {
+    // Alt with a cursor or function key; otherwise the first ESC stands alone.
+    if (size == 2) return may_wait ? 0 : 1;
+    if (at(2) == '[' || at(2) == 'O') {
+      std::size_t rest = sequence(1);
+      return rest == 0 ? 0 : rest + 1;
+    }
+    return 1;
+  }
+  // Alt with a character.
+  std::size_t rest = character(1);
+  return rest == 0 ? 0 : rest + 1;
+}
+
+int KeyDecoder::key_code(std::size_t length) const {
+  unsigned char first = static_cast<unsigned char>(bytes_[0]);
+  if (first == escape) return length == 1 ? 27 : 0;
+  if (first == 127) return 8;  // the Backspace key of most terminals
+  return first;
+}
+
+TerminalKeyboard::TerminalKeyboard(platform::KeyInput& input, std::function<void()> before_look,
+                                   Clock clock)
+    : input_(input), before_look_(std::move(before_look)), clock_(std::move(clock)) {}
+
+int TerminalKeyboard::poll_key() {
+  if (!decoder_.incomplete()) {
+    // Nothing is held: most polls end here, without a clock or a system call.
+    if (--countdown_ > 0) return 0;
+    countdown_ = polls_per_clock_check;
+  }
+  std::int64_t now = clock_();
+  if (last_look_ms_ < 0 || now - last_look_ms_ >= look_interval_ms) look(now);
+  int key = decoder_.next_key(now);
+  return key < 0 ? 0 : key;
+}
+
+void TerminalKeyboard::look(std::int64_t now) {
+  last_look_ms_ = now;
+  if (before_look_) before_look_();
+  unsigned char bytes[256];
+  for (;;) {
+    std::size_t count = input_.read_now(bytes, sizeof bytes);
+    decoder_.add(bytes, count, now);
+    if (count < sizeof bytes) break;
+  }
+}
+
+int TerminalKeyboard::wait_for_key() {
+  if (before_look_) before_look_();
+  for (;;) {
+    std::int64_t now = clock_();
+    int key = decoder_.next_key(now);
+    if (key >= 0) return key;
+    std::int64_t timeout = decoder_.incomplete()
+                               ? std::max<std::int64_t>(0, decoder_.incomplete_deadline() - now)
+                               : -1;
+    platform::InputState state = input_.wait(timeout);
+    if (state == platform::InputState::ended) {
+      key = decoder_.next_key(decoder_.incomplete_deadline());
+      return key >= 0 ? key : input_ended;
+    }
+    if (state == platform::InputState::ready) look(clock_());
+  }
+}
+
+int TerminalKeyboard::wait_key() {
+  for (;;) {
+    int key = wait_for_key();
+    if (key != 0) return key;
+  }
+}
+
+void TerminalKeyboard::discard_and_wait_any() {
+  if (before_look_) before_look_();
+  // Keys typed during the pause are thrown away with the rest.
+  std::int64_t deadline = clock_() + discard_delay_ms;
+  for (std::int64_t left = discard_delay_ms; left > 0; left = deadline - clock_()) {
+    platform::InputState state = input_.wait(left);
+    if (state == platform::InputState::ended) return;
+    unsigned char bytes[256];
+    if (state == platform::InputState::ready) {
+      while (input_.read_now(bytes, sizeof bytes) == sizeof bytes) {
+      }
+    }
+  }
+  input_.discard();
+  decoder_.clear();
+  wait_for_key();
+}
+
+}  // namespace report

@@ -1,0 +1,74 @@
+// The keyboard of a terminal in raw mode: turns the bytes a terminal sends into keys
+// (escape sequences and UTF-8 characters as one key each) and keeps polls cheap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/terminal.h"
+#include "report/keyboard.h"
+
+namespace report {
+
+// Milliseconds on a steady clock; replaceable so that tests need not sleep.
+using Clock = std::function<std::int64_t()>;
+std::int64_t steady_milliseconds();
+
+// Sorts terminal bytes into keys. A key the terminal sends as an escape sequence has
+// the code 0; a lone ESC is 27 once no more bytes follow it in time.
+class KeyDecoder {
+ public:
+  static constexpr std::int64_t escape_wait_ms = 30;
+
+  void add(const unsigned char* bytes, std::size_t size, std::int64_t now_ms);
+  // The oldest complete key, or -1 when none is complete yet.
+  int next_key(std::int64_t now_ms);
+  // Whether bytes wait that may still grow into a longer key.
+  bool incomplete() const { return !bytes_.empty(); }
+  // When an incomplete key stops waiting for the rest of itself.
+  std::int64_t incomplete_deadline() const { return last_arrival_ms_ + escape_wait_ms; }
+  void clear();
+
+ private:
+  // Length of the key at the front of bytes_, or 0 when more bytes may complete it.
+  std::size_t key_length(bool may_wait) const;
+  int key_code(std::size_t length) const;
+
+  std::string bytes_;
+  std::int64_t last_arrival_ms_ = 0;
+};
+
+class TerminalKeyboard final : public Keyboard {
+ public:
+  // Polls this many times between two readings of the clock.
+  static constexpr int polls_per_clock_check = 64;
+  // The terminal is read at most this often while polls find nothing.
+  static constexpr std::int64_t look_interval_ms = 1;
+  // The fatal report's pause before it throws type-ahead away.
+  static constexpr std::int64_t discard_delay_ms = 300;
+
+  // before_look runs each time the terminal is read and before every wait (the caller
+  // flushes its output there).
+  TerminalKeyboard(platform::KeyInput& input, std::function<void()> before_look,
+                   Clock clock = steady_milliseconds);
+
+  int poll_key() override;
+  int wait_key() override;
+  void discard_and_wait_any() override;
+
+ private:
+  void look(std::int64_t now_ms);
+  // Waits until a key is complete or the input ends; returns the key or input_ended.
+  int wait_for_key();
+
+  platform::KeyInput& input_;
+  std::function<void()> before_look_;
+  Clock clock_;
+  KeyDecoder decoder_;
+  int countdown_ = 0;
+  std::int64_t last_look_ms_ = -1;
+};
+
+}  // namespace report

@@ -1,0 +1,209 @@
+#include "report/terminal_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace report {
+namespace {
+
+// Keys a test has typed, in the pieces in which the terminal would deliver them, with
+// a clock that only moves when the test or a wait moves it.
+class TypedKeys final : public platform::KeyInput {
+ public:
+  std::size_t read_now(unsigned char* buffer, std::size_t size) override {
+    ++reads;
+    if (pieces.empty()) return 0;
+    std::string& piece = pieces.front();
+    std::size_t count = std::min(size, piece.size());
+    piece.copy(reinterpret_cast<char*>(buffer), count);
+    piece.erase(0, count);
+    if (piece.empty()) pieces.pop_front();
+    return count;
+  }
+  platform::InputState wait(std::int64_t timeout_ms) override {
+    ++waits;
+    if (!pieces.empty()) return platform::InputState::ready;
+    if (!later.empty() && (timeout_ms < 0 || later.front().first <= now + timeout_ms)) {
+      now = std::max(now, later.front().first);
+      pieces.push_back(later.front().second);
+      later.pop_front();
+      return platform::InputState::ready;
+    }
+    if (ended) return platform::InputState::ended;
+    if (timeout_ms < 0) {
+      ADD_FAILURE() << "waits for ever";
+      return platform::InputState::ended;
+    }
+    now += timeout_ms;
+    return platform::InputState::timed_out;
+  }
+  void discard() override {
+    ++discards;
+    pieces.clear();
+  }
+
+  std::deque<std::string> pieces;  // waiting now
+  // Typed while a wait goes on: at which time, and what.
+  std::deque<std::pair<std::int64_t, std::string>> later;
+  void type_at(std::int64_t time, std::string bytes) { later.emplace_back(time, std::move(bytes)); }
+  bool ended = false;
+  std::int64_t now = 1000;
+  int reads = 0;
+  int waits = 0;
+  int discards = 0;
+};
+
+// The codes of every key in bytes, once nothing more will follow them.
+std::vector<int> keys_of(const std::string& bytes) {
+  KeyDecoder decoder;
+  decoder.add(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+  std::vector<int> codes;
+  for (int code = decoder.next_key(1000); code >= 0; code = decoder.next_key(1000))
+    codes.push_back(code);
+  return codes;
+}
+
+TEST(KeyDecoderTest, SortsTerminalBytesIntoKeys) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {"letter", "a", {'a'}},
+      {"enter", "\r", {13}},
+      {"ctrl-c", "\x03", {3}},
+      {"tab", "\t", {9}},
+      {"backspace", "\x7f", {8}},
+      {"ctrl-h", "\x08", {8}},
+      {"lone escape", "\x1b", {27}},
+      {"up", "\x1b[A", {0}},
+      {"ctrl-right", "\x1b[1;5C", {0}},
+      {"application up", "\x1bOA", {0}},
+      {"f1", "\x1bOP", {0}},
+      {"f5", "\x1b[15~", {0}},
+      {"shift-f12", "\x1b[24;2~", {0}},
+      {"console f1", "\x1b[[A", {0}},
+      {"shift-tab", "\x1b[Z", {0}},
+      {"alt-a",
+       "\x1b"
+       "a",
+       {0}},
+      {"alt-up", "\x1b\x1b[A", {0}},
+      {"two escapes", "\x1b\x1b", {27, 27}},
+      {"utf-8 e acute", "\xC3\xA9", {0xC3}},
+      {"utf-8 euro", "\xE2\x82\xAC", {0xE2}},
+      {"alt-e acute", "\x1b\xC3\xA9", {0}},
+      {"keys in a row", "x\x1b[Dy\x1b", {'x', 0, 'y', 27}},
+      {"sequence broken off", "\x1b[1\x03", {0, 3}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(keys_of(c.bytes), c.codes) << c.name;
+}
+
+TEST(KeyDecoderTest, EscapeWaitsBrieflyForTheRestOfASequence) {
+  KeyDecoder decoder;
+  const unsigned char esc[] = {0x1b};
+  const unsigned char rest[] = {'[', 'B'};
+  decoder.add(esc, 1, 100);
+  EXPECT_EQ(decoder.next_key(100), -1);
+  EXPECT_EQ(decoder.next_key(100 + KeyDecoder::escape_wait_ms - 1), -1);
+  decoder.add(rest, 2, 110);
+  EXPECT_EQ(decoder.next_key(110), 0);
+  EXPECT_EQ(decoder.next_key(110), -1);
+
+  decoder.add(esc, 1, 200);
+  EXPECT_EQ(decoder.next_key(200 + KeyDecoder::escape_wait_ms), 27);
+  EXPECT_FALSE(decoder.incomplete());
+}
+
+TEST(KeyDecoderTest, SplitUtf8CharacterIsOneKey) {
+  KeyDecoder decoder;
+  const unsigned char lead[] = {0xE2, 0x82};
+  const unsigned char tail[] = {0xAC, 'z'};
+  decoder.add(lead, 2, 0);
+  EXPECT_EQ(decoder.next_key(1), -1);
+  decoder.add(tail, 2, 2);
+  EXPECT_EQ(decoder.next_key(2), 0xE2);
+  EXPECT_EQ(decoder.next_key(2), 'z');
+}
+
+class TerminalKeyboardTest : public testing::Test {
+ protected:
+  TypedKeys typed;
+  int looks = 0;
+  TerminalKeyboard keyboard{typed, [this] { ++looks; }, [this] { return typed.now; }};
+};
+
+TEST_F(TerminalKeyboardTest, PollsReadTheTerminalAtMostOncePerInterval) {
+  for (int i = 0; i < 10000; ++i)
+    EXPECT_EQ(keyboard.poll_key(), 0);
+  EXPECT_EQ(typed.reads, 1);
+  EXPECT_EQ(looks, 1);
+  typed.now += TerminalKeyboard::look_interval_ms;
+  for (int i = 0; i < TerminalKeyboard::polls_per_clock_check; ++i)
+    keyboard.poll_key();
+  EXPECT_EQ(typed.reads, 2);
+}
+
+TEST_F(TerminalKeyboardTest, TypeAheadIsHandedOutOneKeyPerPoll) {
+  typed.pieces = {"ab\x1b[Ac"};
+  std::vector<int> codes;
+  for (int i = 0; i < 4; ++i)
+    codes.push_back(keyboard.poll_key());
+  EXPECT_EQ(codes, (std::vector<int>{'a', 'b', 0, 'c'}));
+}
+
+TEST_F(TerminalKeyboardTest, EscapeTakesEffectOnceItStandsAlone) {
+  keyboard.poll_key();
+  typed.pieces = {"\x1b"};
+  typed.now += TerminalKeyboard::look_interval_ms;
+  int code = 0;
+  int polls = 0;
+  while (code == 0 && polls < 100000) {
+    code = keyboard.poll_key();
+    ++polls;
+    if (polls % 100 == 0) typed.now += 1;
+  }
+  EXPECT_EQ(code, 27);
+}
+
+TEST_F(TerminalKeyboardTest, WaitSkipsExtendedKeysAndFlushesFirst) {
+  for (const char* key : {"\x1b[A", "\x1bOQ", "\x1b[6~", "q"})
+    typed.type_at(typed.now + 100, key);
+  EXPECT_EQ(keyboard.wait_key(), 'q');
+  EXPECT_GE(looks, 1);
+}
+
+TEST_F(TerminalKeyboardTest, WaitEndsOnALoneEscapeAfterItsShortWait) {
+  typed.type_at(typed.now + 5, "\x1b");
+  EXPECT_EQ(keyboard.wait_key(), 27);
+}
+
+TEST_F(TerminalKeyboardTest, WaitReportsTheEndOfTheTerminal) {
+  typed.ended = true;
+  EXPECT_EQ(keyboard.wait_key(), input_ended);
+}
+
+TEST_F(TerminalKeyboardTest, FatalWaitThrowsAwayTypeAheadThenTakesAnyKey) {
+  typed.pieces = {"xyz"};
+  keyboard.poll_key();  // "x" is read and held, with "yz" behind it
+  typed.pieces = {"more"};
+  std::int64_t before = typed.now;
+  typed.type_at(before + 10, "during the delay");
+  typed.type_at(before + TerminalKeyboard::discard_delay_ms + 50, "\x1b[B");
+  typed.type_at(before + TerminalKeyboard::discard_delay_ms + 60, "k");
+  keyboard.discard_and_wait_any();
+  EXPECT_GE(typed.now - before, TerminalKeyboard::discard_delay_ms);
+  EXPECT_EQ(typed.discards, 1);
+  // The arrow key ended the wait; the letter is still waiting.
+  ASSERT_EQ(typed.later.size(), 1u);
+  EXPECT_EQ(typed.later.front().second, "k");
+}
+
+}  // namespace
+}  // namespace report
