@@ -7,15 +7,10 @@
 
 #include "compare/first_difference.h"
 #include "compare/memory_files_test_support.h"
+#include "report/string_sink_test_support.h"
 
 namespace compare {
 namespace {
-
-class StringSink final : public report::OutputSink {
- public:
-  void write(const char* data, std::size_t size) override { bytes.append(data, size); }
-  std::string bytes;
-};
 
 // Hands out scripted keys, then no key; or the end of the input once the script is done.
 class ScriptedKeyboard final : public report::Keyboard {
@@ -90,7 +85,7 @@ class ScanTest : public testing::Test {
   }
 
   MemoryFileLayer layer;
-  StringSink sink;
+  report::StringSink sink;
   report::Console console{sink};
   ScriptedKeyboard keyboard;
   std::int64_t diff_count = 0;

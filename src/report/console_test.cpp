@@ -4,16 +4,12 @@
 
 #include <string>
 
+#include "report/string_sink_test_support.h"
+
 #include "report/text.h"
 
 namespace report {
 namespace {
-
-class StringSink final : public OutputSink {
- public:
-  void write(const char* data, std::size_t size) override { bytes.append(data, size); }
-  std::string bytes;
-};
 
 class ConsoleTest : public testing::Test {
  protected:

@@ -4,14 +4,10 @@
 
 #include <string>
 
+#include "report/string_sink_test_support.h"
+
 namespace report {
 namespace {
-
-class StringSink final : public OutputSink {
- public:
-  void write(const char* data, std::size_t size) override { bytes.append(data, size); }
-  std::string bytes;
-};
 
 std::string line_of(std::int64_t offset, unsigned char x1, unsigned char x2) {
   StringSink sink;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "report/console.h"
+#include "report/string_sink_test_support.h"
 
 namespace report {
 namespace {
@@ -168,16 +169,10 @@ TEST_F(TerminalScreenTest, StartOutsideTheAreaIsKeptWithinIt) {
   EXPECT_EQ(below.column(), 81);
 }
 
-class CapturingSink final : public OutputSink {
- public:
-  void write(const char* data, std::size_t size) override { bytes.append(data, size); }
-  std::string bytes;
-};
-
 TEST(TerminalConsoleTest, FitRuleUsesTheScreenColumnAndFlushReportsAnOpenLine) {
   bool line_open = false;
   TerminalScreen screen(area, 1, 1, GlyphSet::utf8, [&](bool open) { line_open = open; });
-  CapturingSink sink;
+  StringSink sink;
   Console console(sink, &screen);
   console.put_text(std::string(78, 'x'));
   console.put_number(123);
@@ -191,7 +186,7 @@ TEST(TerminalConsoleTest, FitRuleUsesTheScreenColumnAndFlushReportsAnOpenLine) {
 
 TEST(TerminalConsoleTest, DifferenceLinePieceShowsTheMiddleDot) {
   TerminalScreen screen(area, 1, 1, GlyphSet::utf8);
-  CapturingSink sink;
+  StringSink sink;
   Console console(sink, &screen);
   console.put_text("\xFAHex ");
   console.flush();
