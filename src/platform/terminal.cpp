@@ -27,6 +27,7 @@ struct SavedTerminal {
   volatile sig_atomic_t taken = 0;   // raw mode and region are in force right now
   volatile sig_atomic_t line_open = 0;
   volatile sig_atomic_t resumed = 0;
+  volatile sig_atomic_t resized = 0;
   int input_fd = -1;  // raw input, when stdin is a terminal
   termios original{};
   termios raw{};
@@ -134,6 +135,12 @@ void on_stop_signal(int signal_number) {
 void on_continue_signal(int) {
   if (saved.active) take_again();
 }
+
+void on_resize_signal(int) {
+  saved.resized = 1;
+}
+
+struct sigaction previous_resize_action;
 
 void install(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
@@ -281,6 +288,13 @@ void TerminalSession::begin(int input_fd, int output_fd) {
       install(signal_number, on_ending_signal);
     }
   }
+  if (output_fd >= 0) {
+    struct sigaction action {};
+    action.sa_handler = on_resize_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGWINCH, &action, &previous_resize_action);
+  }
   saved.taken = 1;
   saved.active = 1;
 }
@@ -351,6 +365,12 @@ void TerminalSession::set_line_open(bool open) {
   saved.line_open = open ? 1 : 0;
 }
 
+bool TerminalSession::take_resized() {
+  if (!saved.resized) return false;
+  saved.resized = 0;
+  return true;
+}
+
 bool TerminalSession::take_resumed() {
   if (!saved.resumed) return false;
   saved.resumed = 0;
@@ -368,6 +388,7 @@ void TerminalSession::restore() {
       if (previous_actions[i].sa_handler != SIG_IGN)
         ::sigaction(handled_signals[i], &previous_actions[i], nullptr);
     }
+    if (saved.output_fd >= 0) ::sigaction(SIGWINCH, &previous_resize_action, nullptr);
     saved.input_fd = -1;
     saved.output_fd = -1;
     saved.take_length = 0;

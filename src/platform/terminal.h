@@ -66,6 +66,8 @@ class TerminalSession final : public KeyInput {
 
   // True once after each SIGCONT that took the terminal back (the cursor may have moved).
   bool take_resumed();
+  // True once after each change of the output terminal's size.
+  bool take_resized();
 
   // Termios as found, scrolling region reset, cursor left after the last line. Idempotent.
   void restore();

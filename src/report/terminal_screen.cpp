@@ -52,6 +52,11 @@ void TerminalScreen::cursor_moved_to(std::int64_t row, std::int64_t column) {
   column_ = std::clamp<std::int64_t>(column, 1, width + 1);
 }
 
+void TerminalScreen::area_changed(std::int64_t area_rows) {
+  area_rows_ = std::max<std::int64_t>(area_rows, 1);
+  row_ = std::min(row_, area_rows_);
+}
+
 void TerminalScreen::put(std::string_view text, std::string& out) {
   std::size_t i = 0;
   while (i < text.size()) {

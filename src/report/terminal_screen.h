@@ -31,6 +31,8 @@ class TerminalScreen final : public Screen {
   std::int64_t row() const { return row_; }
   // The cursor was moved by someone else (the process was stopped and resumed).
   void cursor_moved_to(std::int64_t row, std::int64_t column);
+  // The terminal changed its size: the output area has this many rows now.
+  void area_changed(std::int64_t area_rows);
 
  private:
   void put_glyph(unsigned char code, std::string& out);

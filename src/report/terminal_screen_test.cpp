@@ -169,6 +169,16 @@ TEST_F(TerminalScreenTest, StartOutsideTheAreaIsKeptWithinIt) {
   EXPECT_EQ(below.column(), 81);
 }
 
+TEST_F(TerminalScreenTest, SmallerAreaAfterAResizeKeepsTheCursorInIt) {
+  start_at(20, 7);
+  screen.area_changed(10);
+  EXPECT_EQ(screen.row(), 10);
+  std::string out;
+  screen.line_end(out);
+  EXPECT_EQ(screen.row(), 10);
+  EXPECT_EQ(put("\x1f"), "");
+}
+
 TEST(TerminalConsoleTest, FitRuleUsesTheScreenColumnAndFlushReportsAnOpenLine) {
   bool line_open = false;
   TerminalScreen screen(area, 1, 1, GlyphSet::utf8, [&](bool open) { line_open = open; });

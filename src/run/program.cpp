@@ -24,28 +24,40 @@ constexpr platform::TerminalSize usual_size = {25, 80};
 class ScreenSetup {
  public:
   explicit ScreenSetup(platform::TerminalSession& terminal) : terminal_(terminal) {
-    platform::TerminalSize size =
-        platform::terminal_size(platform::standard_output).value_or(usual_size);
-    area_rows_ = std::max<std::int64_t>(size.rows - 1, 1);
-    std::optional<platform::CursorPosition> cursor = terminal.query_cursor(cursor_answer_ms);
-    if (size.rows > 1) terminal.take_rows(area_rows_);
+    std::optional<platform::CursorPosition> cursor = take_area();
     platform::CursorPosition start = cursor.value_or(platform::CursorPosition{area_rows_, 1});
     report::GlyphSet glyphs =
         platform::locale_uses_utf8() ? report::GlyphSet::utf8 : report::GlyphSet::ascii;
     screen_ = std::make_unique<report::TerminalScreen>(area_rows_, start.row, start.column, glyphs,
                                                        [this](bool line_open) {
                                                          terminal_.set_line_open(line_open);
-                                                         follow_resume();
+                                                         follow_terminal();
                                                        });
   }
 
   report::TerminalScreen& screen() { return *screen_; }
 
  private:
-  // After a stop the shell has written to the terminal: find the cursor again.
-  void follow_resume() {
-    if (!terminal_.take_resumed()) return;
+  // Makes every row but the last the scrolling region; returns where the cursor was.
+  std::optional<platform::CursorPosition> take_area() {
+    platform::TerminalSize size =
+        platform::terminal_size(platform::standard_output).value_or(usual_size);
+    area_rows_ = std::max<std::int64_t>(size.rows - 1, 1);
     std::optional<platform::CursorPosition> cursor = terminal_.query_cursor(cursor_answer_ms);
+    if (size.rows > 1) terminal_.take_rows(area_rows_);
+    return cursor;
+  }
+
+  // Runs after each flush: a resize or a stop and resume moves what the screen knows.
+  void follow_terminal() {
+    std::optional<platform::CursorPosition> cursor;
+    if (terminal_.take_resized()) {
+      cursor = take_area();
+      screen_->area_changed(area_rows_);
+      terminal_.take_resumed();
+    } else if (terminal_.take_resumed()) {
+      cursor = terminal_.query_cursor(cursor_answer_ms);
+    }
     if (cursor) screen_->cursor_moved_to(cursor->row, cursor->column);
   }
 
