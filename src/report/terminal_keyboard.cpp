@@ -114,7 +114,7 @@ int TerminalKeyboard::poll_key() {
   }
   std::int64_t now = clock_();
   if (last_look_ms_ < 0 || now - last_look_ms_ >= look_interval_ms) look(now);
-  int key = decoder_.next_key(now);
+  int key = held_key();
   return key < 0 ? 0 : key;
 }
 
@@ -129,20 +129,30 @@ void TerminalKeyboard::look(std::int64_t now) {
   }
 }
 
-int TerminalKeyboard::wait_for_key() {
-  if (before_look_) before_look_();
+int TerminalKeyboard::held_key() {
   for (;;) {
     std::int64_t now = clock_();
     int key = decoder_.next_key(now);
-    if (key >= 0) return key;
-    std::int64_t timeout = decoder_.incomplete()
-                               ? std::max<std::int64_t>(0, decoder_.incomplete_deadline() - now)
-                               : -1;
-    platform::InputState state = input_.wait(timeout);
-    if (state == platform::InputState::ended) {
-      key = decoder_.next_key(decoder_.incomplete_deadline());
-      return key >= 0 ? key : input_ended;
+    if (key >= 0 || !decoder_.incomplete()) return key;
+    // An ESC, or the start of a character, waits here for the rest of its key, so that
+    // the poll that finds an ESC is the one that answers 27.
+    platform::InputState state =
+        input_.wait(std::max<std::int64_t>(0, decoder_.incomplete_deadline() - now));
+    if (state == platform::InputState::ready) {
+      look(clock_());
+    } else {
+      return decoder_.next_key(decoder_.incomplete_deadline());
     }
+  }
+}
+
+int TerminalKeyboard::wait_for_key() {
+  if (before_look_) before_look_();
+  for (;;) {
+    int key = held_key();
+    if (key >= 0) return key;
+    platform::InputState state = input_.wait(-1);
+    if (state == platform::InputState::ended) return input_ended;
     if (state == platform::InputState::ready) look(clock_());
   }
 }

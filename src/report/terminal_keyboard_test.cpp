@@ -158,18 +158,21 @@ TEST_F(TerminalKeyboardTest, TypeAheadIsHandedOutOneKeyPerPoll) {
   EXPECT_EQ(codes, (std::vector<int>{'a', 'b', 0, 'c'}));
 }
 
-TEST_F(TerminalKeyboardTest, EscapeTakesEffectOnceItStandsAlone) {
-  keyboard.poll_key();
+TEST_F(TerminalKeyboardTest, PollThatFindsALoneEscapeAnswersEscape) {
   typed.pieces = {"\x1b"};
+  std::int64_t before = typed.now;
+  EXPECT_EQ(keyboard.poll_key(), 27);
+  EXPECT_GE(typed.now - before, KeyDecoder::escape_wait_ms);
+}
+
+TEST_F(TerminalKeyboardTest, PollThatFindsASplitSequenceAnswersOneExtendedKey) {
+  typed.pieces = {"\x1b"};
+  typed.type_at(typed.now + 5, "[1;2");
+  typed.type_at(typed.now + 10, "D");
+  EXPECT_EQ(keyboard.poll_key(), 0);
   typed.now += TerminalKeyboard::look_interval_ms;
-  int code = 0;
-  int polls = 0;
-  while (code == 0 && polls < 100000) {
-    code = keyboard.poll_key();
-    ++polls;
-    if (polls % 100 == 0) typed.now += 1;
-  }
-  EXPECT_EQ(code, 27);
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_EQ(keyboard.poll_key(), 0);
 }
 
 TEST_F(TerminalKeyboardTest, WaitSkipsExtendedKeysAndFlushesFirst) {
