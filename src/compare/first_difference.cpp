@@ -26,7 +26,13 @@ std::size_t first_byte(std::uint64_t x) {
 }  // namespace
 
 std::size_t first_difference(const unsigned char* a, const unsigned char* b, std::size_t size) {
+  // The library's vectorised compare skips equal blocks fastest; the words below then
+  // find the byte within the first block that differs.
+  constexpr std::size_t block = 1024;
   std::size_t i = 0;
+  while (i + block <= size && std::memcmp(a + i, b + i, block) == 0)
+    i += block;
+  if (i + block > size && std::memcmp(a + i, b + i, size - i) == 0) return size;
   // Blocks of 32 bytes: one branch per block keeps equal stretches fast.
   for (; i + 32 <= size; i += 32) {
     std::uint64_t x0 = load(a + i) ^ load(b + i);

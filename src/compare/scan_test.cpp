@@ -28,19 +28,18 @@ class ScriptedKeyboard final : public report::Keyboard {
 };
 
 TEST(FirstDifferenceTest, FindsTheFirstDifferingByteAtEveryPosition) {
-  std::string a(1000, 'q');
-  for (std::size_t size : {0, 1, 7, 8, 31, 32, 33, 100, 1000}) {
-    EXPECT_EQ(first_difference(reinterpret_cast<const unsigned char*>(a.data()),
-                               reinterpret_cast<const unsigned char*>(a.data()), size),
-              size);
+  const std::string a(10000, 'q');
+  const auto* first = reinterpret_cast<const unsigned char*>(a.data());
+  for (std::size_t size : {0, 1, 7, 8, 31, 32, 33, 100, 1000, 1023, 1024, 1025, 2100, 10000}) {
+    EXPECT_EQ(first_difference(first, first, size), size);
+    std::string b = a;
+    auto* second = reinterpret_cast<unsigned char*>(b.data());
+    if (size > 0) b[size - 1] = 'r';  // a later difference must not win
     for (std::size_t at = 0; at < size; ++at) {
-      std::string b = a;
+      char kept = b[at];
       b[at] = 'r';
-      b[size - 1] = 'r';  // a later difference must not win
-      ASSERT_EQ(first_difference(reinterpret_cast<const unsigned char*>(a.data()),
-                                 reinterpret_cast<const unsigned char*>(b.data()), size),
-                at)
-          << "size " << size;
+      ASSERT_EQ(first_difference(first, second, size), at) << "size " << size;
+      b[at] = kept;
     }
   }
 }

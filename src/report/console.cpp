@@ -14,7 +14,9 @@ namespace {
 constexpr std::size_t flush_size = 1 << 16;
 
 // Bytes that redirected output does not copy as they stand.
-constexpr bool redirected_special(unsigned char c) { return c == 0 || (c >= 10 && c <= 13); }
+constexpr bool redirected_special(unsigned char c) {
+  return c == 0 || (c >= 10 && c <= 13);
+}
 
 // Whether any of eight bytes is below 14, the only ones that can be special.
 bool any_below_14(const char* p) {
@@ -28,7 +30,8 @@ bool any_below_14(const char* p) {
 // The index of the first special byte of text from start, or text.size().
 std::size_t next_special(std::string_view text, std::size_t start) {
   std::size_t i = start;
-  while (i + 8 <= text.size() && !any_below_14(text.data() + i)) i += 8;
+  while (i + 8 <= text.size() && !any_below_14(text.data() + i))
+    i += 8;
   for (; i < text.size(); ++i) {
     if (redirected_special(static_cast<unsigned char>(text[i]))) return i;
   }
@@ -123,6 +126,12 @@ void Console::beep() {
   } else {
     buffer_ += '\a';
   }
+}
+
+void Console::put_plain_line(std::string_view text) {
+  buffer_.append(text);
+  buffer_ += "\r\n";
+  if (buffer_.size() >= flush_size) flush();
 }
 
 void Console::put_line_end() {

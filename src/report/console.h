@@ -49,6 +49,11 @@ class Console {
 
   void flush();
 
+  // Redirected output at the start of a line, where a line of at most 80 bytes that
+  // holds no byte 0, 10 or 13 may go out through put_plain_line.
+  bool plain_line_ready() const { return screen_ == nullptr && column_ == 1; }
+  void put_plain_line(std::string_view text);
+
   // The column at which the next character goes, from 1.
   std::int64_t column() const;
   bool on_screen() const { return screen_ != nullptr; }

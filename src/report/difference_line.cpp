@@ -80,10 +80,44 @@ class LineBuilder {
   std::size_t pieces_ = 0;
 };
 
+// Offsets of up to eight digits give a line of 77 bytes with every field in its place.
+constexpr std::int64_t fixed_layout_limit = 100000000;
+constexpr char fixed_layout[] =
+    "OFFSET::        \xFAHex            Dec     <>        Hex    <>       Char   <>  ";
+static_assert(sizeof fixed_layout - 1 == 77);
+
+// Redirected output drops a byte 0, which would shorten the line.
+bool fixed_layout_fits(const Console& console, std::int64_t offset, const ByteFields& f1,
+                       const ByteFields& f2) {
+  return offset >= 0 && offset < fixed_layout_limit && f1.character != 0 && f2.character != 0 &&
+         console.plain_line_ready();
+}
+
+void put_fixed_layout(Console& console, std::int64_t offset, const ByteFields& f1,
+                      const ByteFields& f2) {
+  char text[sizeof fixed_layout - 1];
+  std::memcpy(text, fixed_layout, sizeof text);
+  char digits[number_text_room];
+  std::size_t count = unsigned_digits(static_cast<std::uint64_t>(offset), digits);
+  std::memcpy(text + 16 - count, digits, count);
+  hex_text(offset, text + 21);
+  std::memcpy(text + 36, f1.decimal, 3);
+  std::memcpy(text + 43, f2.decimal, 3);
+  std::memcpy(text + 54, f1.hex, 2);
+  std::memcpy(text + 60, f2.hex, 2);
+  text[71] = f1.character;
+  text[76] = f2.character;
+  console.put_plain_line(std::string_view(text, sizeof text));
+}
+
 }  // namespace
 
 void put_difference_line(Console& console, std::int64_t offset, unsigned char x1,
                          unsigned char x2) {
+  if (fixed_layout_fits(console, offset, byte_fields[x1], byte_fields[x2])) {
+    put_fixed_layout(console, offset, byte_fields[x1], byte_fields[x2]);
+    return;
+  }
   LineBuilder line;
   char* field = line.cursor();
   std::memcpy(field, "OFFSET::", 8);
@@ -91,7 +125,8 @@ void put_difference_line(Console& console, std::int64_t offset, unsigned char x1
   line.piece("\xFAHex ");
   field = line.cursor();
   std::size_t hex_length = hex_text(offset, field);
-  while (hex_length < 7) field[hex_length++] = ' ';
+  while (hex_length < 7)
+    field[hex_length++] = ' ';
   line.close_piece(hex_length);
   const ByteFields& f1 = byte_fields[x1];
   const ByteFields& f2 = byte_fields[x2];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "report/string_sink_test_support.h"
@@ -51,6 +52,17 @@ TEST(DifferenceLineTest, FieldsOfByteValues) {
                            (other == 65 ? "41" : "42") + "    Char " + c.character + " <> " +
                            static_cast<char>(other) + "\r\n";
     EXPECT_EQ(line_of(1, c.value, other), expected) << int(c.value);
+  }
+}
+
+TEST(DifferenceLineTest, OffsetsOfOneToEightDigitsKeepEveryFieldInPlace) {
+  for (std::int64_t offset : {7, 45, 999, 1234, 65535, 123456, 9999999, 99999999}) {
+    char expected[96];
+    std::snprintf(expected, sizeof expected,
+                  "OFFSET::%8lld\xfaHex %-7llX    Dec 200 <>   3    Hex C8 <>  3    Char \xc8 <> "
+                  "\x03\r\n",
+                  static_cast<long long>(offset), static_cast<long long>(offset));
+    EXPECT_EQ(line_of(offset, 200, 3), expected) << offset;
   }
 }
 
