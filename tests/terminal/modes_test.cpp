@@ -1,0 +1,196 @@
+// The terminal is handed back as it was found, however the run ends; and the bell sounds
+// before the two messages that call for it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "expected_screen.h"
+#include "terminal_runs.h"
+#include "terminal_session.h"
+
+namespace terminal_test {
+namespace {
+
+struct EndingCase {
+  std::string name;
+  std::vector<std::string> args;
+  // Waits for the moment to act, then ends the run.
+  std::function<void(TerminalSession&)> end_run;
+  int expected_signal;  // 0: the program exits with status 0
+};
+
+std::ostream& operator<<(std::ostream& out, const EndingCase& c) {
+  return out << c.name;
+}
+
+void wait_for_pause(TerminalSession& session) {
+  ASSERT_TRUE(session.wait_for_text(pause_prompt)) << session.screen_dump();
+}
+
+const std::vector<EndingCase> ending_cases = {
+    {"EndOfRange", {"a.bin", "b.bin"}, [](TerminalSession&) {}, 0},
+    {"Usage", {}, [](TerminalSession&) {}, 0},
+    {"SameNames", {"a.bin", "a.bin"}, [](TerminalSession&) {}, 0},
+    {"OpenError", {"missing.bin", "b.bin"}, [](TerminalSession&) {}, 0},
+    {"EscAtPause",
+     {"a.bin", "b.bin", "/P:15"},
+     [](TerminalSession& s) {
+       wait_for_pause(s);
+       s.type("\x1b");
+     },
+     0},
+    {"KeyAfterFatalReport",
+     {"a.bin", "b.bin", "/S:99999%"},
+     [](TerminalSession& s) {
+       ASSERT_TRUE(s.wait_for_text("Hit any key to return to system")) << s.screen_dump();
+       s.settle(500ms);  // past the report's pause, so that the key is not thrown away
+       s.type("k");
+     },
+     0},
+    {"SigtermAtPause",
+     {"a.bin", "b.bin", "/P:15"},
+     [](TerminalSession& s) {
+       wait_for_pause(s);
+       s.send_signal(SIGTERM);
+     },
+     SIGTERM},
+    {"SighupAtPause",
+     {"a.bin", "b.bin", "/P:15"},
+     [](TerminalSession& s) {
+       wait_for_pause(s);
+       s.send_signal(SIGHUP);
+     },
+     SIGHUP},
+    {"SigintAtPause",
+     {"a.bin", "b.bin", "/P:15"},
+     [](TerminalSession& s) {
+       wait_for_pause(s);
+       s.send_signal(SIGINT);
+     },
+     SIGINT},
+    {"SigtermDuringScan",
+     {"big1.bin", "big2.bin"},
+     [](TerminalSession& s) {
+       ASSERT_TRUE(s.wait_for_text("OFFSET::")) << s.screen_dump();
+       s.send_signal(SIGTERM);
+     },
+     SIGTERM},
+};
+
+class RunEnding : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(RunEnding, LeavesTerminalModesAndScrollingAsFound) {
+  const EndingCase& c = GetParam();
+  ScratchDirectory directory;
+  directory.write_file("a.bin", std::string(100, 'A'));
+  directory.write_file("b.bin", std::string(100, 'B'));
+  directory.write_file("big1.bin", std::string(1 << 20, 'A'));
+  directory.write_file("big2.bin", std::string(1 << 20, 'B'));
+  TerminalSession session(25, 80);
+  session.start(DUOSCAN_BINARY, in_directory(directory, c.args));
+  c.end_run(session);
+  if (HasFatalFailure()) return;
+  std::optional<int> status = session.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << "the program did not end\n" << session.screen_dump();
+  if (c.expected_signal == 0) {
+    EXPECT_EQ(status, 0) << session.screen_dump();
+  } else {
+    EXPECT_EQ(session.ending_signal(), c.expected_signal) << "exit status " << *status << "\n"
+                                                          << session.screen_dump();
+  }
+
+  EXPECT_EQ(describe_mode_difference(session.modes_at_start(), session.terminal_modes()), "");
+  EXPECT_TRUE(session.cursor_visible());
+  EXPECT_FALSE(session.alternate_screen());
+  // The cursor stands at the start of a row below everything written.
+  CursorPosition at = session.cursor();
+  EXPECT_EQ(at.col, 0) << session.screen_dump();
+  for (int row = at.row; row < session.rows(); ++row) {
+    EXPECT_EQ(session.row_text(row), "") << session.screen_dump();
+  }
+  EXPECT_TRUE(session.scrolls_whole_screen()) << "a scrolling region was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalModes, RunEnding, ::testing::ValuesIn(ending_cases),
+                         [](const ::testing::TestParamInfo<EndingCase>& info) {
+                           return info.param.name;
+                         });
+
+// While the program runs its keyboard is raw: no echo, no line editing, no signal keys.
+TEST(TerminalModes, KeyboardIsRawWhileRunning) {
+  ScratchDirectory directory;
+  directory.write_file("a.bin", std::string(100, 'A'));
+  directory.write_file("b.bin", std::string(100, 'B'));
+  TerminalSession session(25, 80);
+  session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin", "/P:15"}));
+  ASSERT_TRUE(session.wait_for_text(pause_prompt)) << session.screen_dump();
+  termios modes = session.terminal_modes();
+  EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(modes.c_iflag & (IXON | ICRNL), 0u);
+  session.type("\x1b");
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+}
+
+// ---------------------------------------------------------------------------------------
+// The bell.
+
+struct BellCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string message;
+  int bells;
+};
+
+std::ostream& operator<<(std::ostream& out, const BellCase& c) {
+  return out << c.name;
+}
+
+const std::vector<BellCase> bell_cases = {
+    {"SameNames",
+     {"a.bin", "a.bin"},
+     "ERROR!  YOU MUST SPECIFY TWO >>>DIFFERENT<<< FILES TO COMPARE...",
+     1},
+    {"File1CannotBeOpened",
+     {"missing.bin", "a.bin"},
+     "ERROR!  CAN'T OPEN FILE1 'missing.bin' - TRY AGAIN...",
+     1},
+    {"File2CannotBeOpened",
+     {"a.bin", "missing.bin"},
+     "ERROR!  CAN'T OPEN FILE2 'missing.bin' - TRY AGAIN...",
+     0},
+};
+
+class BellBeforeMessage : public ::testing::TestWithParam<BellCase> {};
+
+TEST_P(BellBeforeMessage, RingsOnceBeforeTheMessageIsShown) {
+  const BellCase& c = GetParam();
+  ScratchDirectory directory;
+  directory.write_file("a.bin", "A");
+  TerminalSession session(25, 80);
+  session.start(DUOSCAN_BINARY, in_directory(directory, c.args));
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+
+  ASSERT_TRUE(session.screen_contains(c.message)) << session.screen_dump();
+  ASSERT_EQ(static_cast<int>(session.bells().size()), c.bells) << session.screen_dump();
+  for (const BellEvent& bell : session.bells()) {
+    for (const std::string& row : bell.rows) {
+      EXPECT_EQ(row.find("ERROR!"), std::string::npos) << "the message came before the bell";
+    }
+  }
+  // The bell moves nothing: the message starts at column 1 of its row.
+  bool at_line_start = false;
+  for (const std::string& row : session.screen_rows())
+    at_line_start |= row == c.message;
+  EXPECT_TRUE(at_line_start) << session.screen_dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalBell, BellBeforeMessage, ::testing::ValuesIn(bell_cases),
+                         [](const ::testing::TestParamInfo<BellCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace terminal_test

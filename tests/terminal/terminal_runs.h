@@ -1,0 +1,71 @@
+// Helpers shared by the terminal tests: the sizes they run at, the expected screen after a
+// run whose output scrolled, and launch options for a run inside a scratch directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "expected_screen.h"
+#include "terminal_session.h"
+
+namespace terminal_test {
+
+inline constexpr TerminalSize standard_size{25, 80};
+inline constexpr TerminalSize wide_size{30, 100};
+
+inline LaunchOptions in_directory(const ScratchDirectory& directory,
+                                  std::vector<std::string> args) {
+  LaunchOptions options;
+  options.args = std::move(args);
+  options.working_directory = directory.path();
+  return options;
+}
+
+// The screen after the program has written the given lines (each ended by a line end)
+// into an output area of every row but the last, which already showed the lines before
+// it and had the cursor on a fresh line below them. The output area shows the newest
+// rows - 1 of all those lines, the fresh line after the last one included; the last row
+// keeps last_row.
+inline std::vector<std::string> scrolled_screen(int rows, std::vector<std::string> before,
+                                                const std::vector<std::string>& written,
+                                                const std::string& last_row = "") {
+  std::vector<std::string> all = std::move(before);
+  all.insert(all.end(), written.begin(), written.end());
+  all.push_back("");  // the line the cursor stands on
+  std::size_t area = static_cast<std::size_t>(rows - 1);
+  std::vector<std::string> screen;
+  if (all.size() > area) {
+    screen.assign(all.end() - static_cast<std::ptrdiff_t>(area), all.end());
+  } else {
+    screen = all;
+    screen.resize(area);
+  }
+  screen.push_back(last_row);
+  return screen;
+}
+
+// Compares the whole screen row by row, naming each row that differs.
+inline ::testing::AssertionResult screen_is(const TerminalSession& session,
+                                            const std::vector<std::string>& expected) {
+  std::vector<std::string> actual = session.screen_rows();
+  std::string differences;
+  for (std::size_t row = 0; row < std::max(actual.size(), expected.size()); ++row) {
+    std::string want = row < expected.size() ? expected[row] : "";
+    std::string got = row < actual.size() ? actual[row] : "";
+    if (want != got) {
+      differences +=
+          "row " + std::to_string(row) + ": expected \"" + want + "\", shown \"" + got + "\"\n";
+    }
+  }
+  if (differences.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differences << session.screen_dump();
+}
+
+inline std::string repeated(char c, std::size_t count) {
+  return std::string(count, c);
+}
+
+}  // namespace terminal_test

@@ -1,0 +1,458 @@
+#include "terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace terminal_test {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void append_utf8(std::string& out, std::uint32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+void write_fully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      fail("write");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+// How long the terminal must stay silent before the output of an ended child counts as
+// read in full.
+constexpr std::chrono::milliseconds quiet_period = 200ms;
+
+}  // namespace
+
+TerminalSession::TerminalSession(int rows, int cols) : rows_(rows), cols_(cols) {
+  vterm_ = vterm_new(rows, cols);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, &TerminalSession::on_output, this);
+  screen_ = vterm_obtain_screen(vterm_);
+  callbacks_.bell = &TerminalSession::on_bell;
+  callbacks_.settermprop = &TerminalSession::on_property;
+  vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  vterm_screen_reset(screen_, 1);
+  // The reset itself reports the terminal's starting properties.
+  replies_.clear();
+  title_changes_ = 0;
+}
+
+TerminalSession::~TerminalSession() {
+  kill_child();
+  if (master_fd_ >= 0) ::close(master_fd_);
+  if (slave_fd_ >= 0) ::close(slave_fd_);
+  vterm_free(vterm_);
+}
+
+void TerminalSession::feed_terminal(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  replies_.clear();
+}
+
+void TerminalSession::start(const std::string& program, const LaunchOptions& options) {
+  if (master_fd_ >= 0) throw std::logic_error("a terminal session runs one program");
+  master_fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_fd_ < 0) fail("posix_openpt");
+  if (::grantpt(master_fd_) != 0 || ::unlockpt(master_fd_) != 0) fail("grantpt/unlockpt");
+  const char* slave_name = ::ptsname(master_fd_);
+  if (slave_name == nullptr) fail("ptsname");
+  std::string slave_path = slave_name;
+  struct winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(cols_);
+  if (::ioctl(master_fd_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+  // Kept open here so that the modes can be read after the child has gone and its last
+  // output stays readable.
+  slave_fd_ = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_fd_ < 0) fail("open terminal");
+  if (::tcgetattr(slave_fd_, &modes_at_start_) != 0) fail("tcgetattr");
+
+  std::vector<std::string> argv_storage = {program};
+  argv_storage.insert(argv_storage.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (auto& arg : argv_storage)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_storage = {"PATH=/usr/bin:/bin",
+                                          "TERM=xterm",
+                                          "LANG=" + options.locale,
+                                          "LC_ALL=" + options.locale,
+                                          "COLUMNS=" + std::to_string(cols_),
+                                          "LINES=" + std::to_string(rows_)};
+  std::vector<char*> envp;
+  for (auto& entry : env_storage)
+    envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  if (!options.typed_ahead.empty()) write_fully(master_fd_, options.typed_ahead);
+
+  child_ = ::fork();
+  if (child_ < 0) fail("fork");
+  if (child_ == 0) {
+    ::setsid();
+    int terminal = ::open(slave_path.c_str(), O_RDWR);
+    if (terminal < 0) ::_exit(126);
+    ::ioctl(terminal, TIOCSCTTY, 0);
+    ::dup2(terminal, 0);
+    ::dup2(terminal, 1);
+    ::dup2(terminal, 2);
+    ::close_range(3, ~0U, 0);
+    if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
+      ::_exit(126);
+    }
+    // The program gets the signal handling a shell would give it, whatever the test
+    // runner ignores or blocks.
+    for (int number :
+         {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGALRM}) {
+      ::signal(number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::fcntl(master_fd_, F_SETFL, ::fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
+}
+
+void TerminalSession::type(std::string_view bytes) {
+  send_to_child(bytes);
+}
+
+void TerminalSession::send_to_child(std::string_view bytes) {
+  if (master_fd_ < 0) throw std::logic_error("no program to type at");
+  auto deadline = std::chrono::steady_clock::now() + default_timeout;
+  while (!bytes.empty()) {
+    ssize_t put = ::write(master_fd_, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) fail("write to terminal");
+      // The input is full: keep reading the output so that the program can go on.
+      if (std::chrono::steady_clock::now() >= deadline) {
+        throw std::runtime_error("the program does not read what is typed");
+      }
+      pump(10ms);
+      continue;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void TerminalSession::press(VTermKey key, VTermModifier modifiers) {
+  vterm_keyboard_key(vterm_, key, modifiers);
+  send_replies();
+}
+
+void TerminalSession::press_char(std::uint32_t ch, VTermModifier modifiers) {
+  vterm_keyboard_unichar(vterm_, ch, modifiers);
+  send_replies();
+}
+
+void TerminalSession::on_output(const char* bytes, std::size_t length, void* user) {
+  static_cast<TerminalSession*>(user)->replies_.append(bytes, length);
+}
+
+int TerminalSession::on_bell(void* user) {
+  auto* self = static_cast<TerminalSession*>(user);
+  self->bells_.push_back({self->screen_rows()});
+  return 1;
+}
+
+int TerminalSession::on_property(VTermProp property, VTermValue* value, void* user) {
+  auto* self = static_cast<TerminalSession*>(user);
+  switch (property) {
+    case VTERM_PROP_TITLE:
+    case VTERM_PROP_ICONNAME:
+      ++self->title_changes_;
+      break;
+    case VTERM_PROP_CURSORVISIBLE:
+      self->cursor_visible_ = value->boolean;
+      break;
+    case VTERM_PROP_ALTSCREEN:
+      self->alternate_screen_ = value->boolean;
+      break;
+    case VTERM_PROP_REVERSE:
+      self->reverse_video_ = value->boolean;
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void TerminalSession::send_replies() {
+  if (replies_.empty() || master_fd_ < 0) return;
+  std::string pending;
+  pending.swap(replies_);
+  send_to_child(pending);
+}
+
+void TerminalSession::pump(std::chrono::milliseconds timeout) {
+  if (master_fd_ < 0) {
+    std::this_thread::sleep_for(timeout);
+    return;
+  }
+  struct pollfd waiter = {master_fd_, POLLIN, 0};
+  int ready = ::poll(&waiter, 1, static_cast<int>(timeout.count()));
+  if (ready <= 0) return;
+  // A terminal hands its output over in small pieces: read all that is waiting, up to a
+  // limit that keeps the caller's condition checks frequent during a flood of output.
+  char buffer[65536];
+  std::size_t taken = 0;
+  while (taken < (1u << 20)) {
+    ssize_t got = ::read(master_fd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // EAGAIN: nothing more is waiting
+    taken += static_cast<std::size_t>(got);
+    vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+    // Answers to queries such as the cursor position report go back as the terminal's reply.
+    send_replies();
+  }
+}
+
+void TerminalSession::drain() {
+  if (master_fd_ < 0) return;
+  auto give_up = std::chrono::steady_clock::now() + default_timeout;
+  for (;;) {
+    struct pollfd waiter = {master_fd_, POLLIN, 0};
+    int ready = ::poll(&waiter, 1, static_cast<int>(quiet_period.count()));
+    if (ready <= 0 || std::chrono::steady_clock::now() >= give_up) return;
+    pump(0ms);
+  }
+}
+
+bool TerminalSession::wait_until(const std::function<bool()>& condition,
+                                 std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (!running()) {
+      // Nothing more can arrive once the child is gone and its output has been read.
+      drain();
+      return condition();
+    }
+    pump(20ms);
+  }
+}
+
+bool TerminalSession::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) {
+  return wait_until([&] { return screen_contains(text); }, timeout);
+}
+
+void TerminalSession::settle(std::chrono::milliseconds duration) {
+  auto deadline = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < deadline)
+    pump(10ms);
+}
+
+bool TerminalSession::running() {
+  if (child_ < 0 || exit_status_) return false;
+  int status = 0;
+  pid_t done = ::waitpid(child_, &status, WNOHANG);
+  if (done == child_) {
+    note_exit(status);
+    return false;
+  }
+  return true;
+}
+
+void TerminalSession::note_exit(int status) {
+  if (WIFSIGNALED(status)) {
+    ending_signal_ = WTERMSIG(status);
+    exit_status_ = 128 + WTERMSIG(status);
+  } else {
+    exit_status_ = WEXITSTATUS(status);
+  }
+}
+
+std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (running() && std::chrono::steady_clock::now() < deadline)
+    pump(20ms);
+  if (running()) return std::nullopt;
+  // The child wrote everything before it ended; read what is still on its way.
+  drain();
+  return exit_status_;
+}
+
+void TerminalSession::send_signal(int signal_number) {
+  if (running()) ::kill(child_, signal_number);
+}
+
+void TerminalSession::kill_child() {
+  if (running()) {
+    ::kill(child_, SIGKILL);
+    int status = 0;
+    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+    note_exit(status);
+  }
+}
+
+std::string TerminalSession::row_text(int row) const {
+  std::string text;
+  for (int col = 0; col < cols_; ++col) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+    if (cell.chars[0] == static_cast<std::uint32_t>(-1)) continue;  // right half of a wide glyph
+    if (cell.chars[0] == 0 || cell.chars[0] == 0xA0) {
+      // An empty cell, or the no-break space that code page 437 shows for byte 255.
+      text += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      append_utf8(text, cell.chars[i]);
+    }
+  }
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
+  return text;
+}
+
+std::vector<std::string> TerminalSession::screen_rows() const {
+  std::vector<std::string> rows;
+  for (int row = 0; row < rows_; ++row)
+    rows.push_back(row_text(row));
+  return rows;
+}
+
+std::string TerminalSession::screen_dump() const {
+  std::ostringstream out;
+  for (int row = 0; row < rows_; ++row)
+    out << (row < 10 ? " " : "") << row << "|" << row_text(row) << "\n";
+  CursorPosition at = cursor();
+  out << "cursor at row " << at.row << ", column " << at.col << "\n";
+  return out.str();
+}
+
+bool TerminalSession::screen_contains(std::string_view text) const {
+  for (int row = 0; row < rows_; ++row) {
+    if (row_text(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::uint32_t TerminalSession::cell_char(int row, int col) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+  return cell.chars[0];
+}
+
+bool TerminalSession::cell_has_default_colours(int row, int col) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+  return VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) &&
+         !cell.attrs.reverse && !cell.attrs.bold && !cell.attrs.blink;
+}
+
+CursorPosition TerminalSession::cursor() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return {pos.row, pos.col};
+}
+
+termios TerminalSession::terminal_modes() const {
+  termios modes{};
+  if (::tcgetattr(slave_fd_, &modes) != 0) fail("tcgetattr");
+  return modes;
+}
+
+bool TerminalSession::scrolls_whole_screen() {
+  // Go to the bottom row, mark it and add a line: the mark moves up one row only when the
+  // bottom row is inside the scrolling region.
+  std::string probe = "\x1b[" + std::to_string(rows_) + ";1H\x1b[2KSCROLL-PROBE\r\n";
+  vterm_input_write(vterm_, probe.data(), probe.size());
+  replies_.clear();
+  return row_text(rows_ - 2) == "SCROLL-PROBE" && row_text(rows_ - 1).empty();
+}
+
+std::string describe_mode_difference(const termios& before, const termios& after) {
+  std::ostringstream out;
+  auto flag_field = [&](const char* name, tcflag_t a, tcflag_t b) {
+    if (a != b) out << name << " 0" << std::oct << a << " became 0" << b << std::dec << "; ";
+  };
+  flag_field("c_iflag", before.c_iflag, after.c_iflag);
+  flag_field("c_oflag", before.c_oflag, after.c_oflag);
+  flag_field("c_cflag", before.c_cflag, after.c_cflag);
+  flag_field("c_lflag", before.c_lflag, after.c_lflag);
+  for (int i = 0; i < NCCS; ++i) {
+    if (before.c_cc[i] != after.c_cc[i]) {
+      out << "c_cc[" << i << "] " << int{before.c_cc[i]} << " became " << int{after.c_cc[i]}
+          << "; ";
+    }
+  }
+  if (cfgetispeed(&before) != cfgetispeed(&after) || cfgetospeed(&before) != cfgetospeed(&after)) {
+    out << "speed changed; ";
+  }
+  return out.str();
+}
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "duoscan-vt-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDirectory::write_file(const std::string& name, std::string_view content) const {
+  std::string full = path_ + "/" + name;
+  int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) fail("create " + full);
+  write_fully(fd, content);
+  ::close(fd);
+}
+
+void ScratchDirectory::write_sparse_file(
+    const std::string& name, std::int64_t size,
+    const std::vector<std::pair<std::int64_t, unsigned char>>& bytes) const {
+  std::string full = path_ + "/" + name;
+  int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) fail("create " + full);
+  if (::ftruncate(fd, size) != 0) fail("ftruncate " + full);
+  for (auto [offset, value] : bytes) {
+    if (::pwrite(fd, &value, 1, offset) != 1) fail("pwrite " + full);
+  }
+  ::close(fd);
+}
+
+}  // namespace terminal_test

@@ -1,0 +1,159 @@
+// A child process run in a pseudo-terminal whose output is rendered by libvterm, so that
+// tests can read its screen, type keys at it and inspect the terminal's modes.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terminal_test {
+
+using namespace std::chrono_literals;
+
+// Long enough for a slow CI machine; every wait in these tests is bounded by it.
+inline constexpr std::chrono::milliseconds default_timeout = 15s;
+
+struct CursorPosition {
+  int row = 0;  // 0-based
+  int col = 0;  // 0-based
+  bool operator==(const CursorPosition&) const = default;
+};
+
+struct LaunchOptions {
+  std::vector<std::string> args;  // after the program name
+  std::string working_directory;
+  std::string locale = "C.UTF-8";
+  // Keys typed before the program starts; they wait in the terminal's input.
+  std::string typed_ahead;
+};
+
+// What the screen looked like when a bell rang.
+struct BellEvent {
+  std::vector<std::string> rows;
+};
+
+class TerminalSession {
+ public:
+  TerminalSession(int rows, int cols);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Feeds bytes to the emulated terminal as if something else had printed them (before a start).
+  void feed_terminal(std::string_view bytes);
+
+  // Starts the program with the terminal as its standard input, output and error.
+  // Bytes typed before the start wait in the terminal's input for the program.
+  void start(const std::string& program, const LaunchOptions& options);
+
+  // Sends bytes as typed at the keyboard.
+  void type(std::string_view bytes);
+  // Sends a key the way the emulated terminal encodes it in its current modes.
+  void press(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
+  void press_char(std::uint32_t ch, VTermModifier modifiers = VTERM_MOD_NONE);
+
+  // Reads output until condition holds or the timeout passes; returns whether it holds.
+  bool wait_until(const std::function<bool()>& condition,
+                  std::chrono::milliseconds timeout = default_timeout);
+  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = default_timeout);
+  // Keeps reading output for the given time.
+  void settle(std::chrono::milliseconds duration);
+  // Waits for the child to end and reads what it wrote last; its exit status if it ended
+  // (128 + the signal number when a signal ended it).
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = default_timeout);
+  bool running();
+  // The signal that ended the child, once it has ended by one.
+  std::optional<int> ending_signal() const { return ending_signal_; }
+  void send_signal(int signal_number);
+  void kill_child();
+
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  // One row as UTF-8, trailing blanks removed; cells with no character read as blanks.
+  std::string row_text(int row) const;
+  std::vector<std::string> screen_rows() const;
+  // The whole screen, one row per line, for failure messages.
+  std::string screen_dump() const;
+  bool screen_contains(std::string_view text) const;
+  std::uint32_t cell_char(int row, int col) const;
+  bool cell_has_default_colours(int row, int col) const;
+  CursorPosition cursor() const;
+
+  const std::vector<BellEvent>& bells() const { return bells_; }
+  int title_changes() const { return title_changes_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  bool alternate_screen() const { return alternate_screen_; }
+  bool reverse_video() const { return reverse_video_; }
+
+  // The terminal's line discipline settings as the child sees them.
+  termios terminal_modes() const;
+  // The settings the terminal had when the child was started.
+  const termios& modes_at_start() const { return modes_at_start_; }
+
+  // After the child has ended: whether a line feed on the bottom row scrolls the whole
+  // screen again, as it does when no scrolling region is left behind. Writes to the screen.
+  bool scrolls_whole_screen();
+
+ private:
+  // Reads what the child wrote, waiting at most timeout for the first of it.
+  void pump(std::chrono::milliseconds timeout);
+  // Reads until the terminal has been quiet for a while (the last output of a child that
+  // has ended may still be on its way through the terminal).
+  void drain();
+  void send_to_child(std::string_view bytes);
+  void send_replies();
+  void note_exit(int status);
+  static void on_output(const char* bytes, std::size_t length, void* user);
+  static int on_bell(void* user);
+  static int on_property(VTermProp property, VTermValue* value, void* user);
+
+  int rows_;
+  int cols_;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  int master_fd_ = -1;
+  int slave_fd_ = -1;
+  pid_t child_ = -1;
+  std::optional<int> exit_status_;
+  std::optional<int> ending_signal_;
+  termios modes_at_start_{};
+  std::string replies_;
+  std::vector<BellEvent> bells_;
+  int title_changes_ = 0;
+  bool cursor_visible_ = true;
+  bool alternate_screen_ = false;
+  bool reverse_video_ = false;
+};
+
+// Names the fields in which two sets of terminal modes differ; empty when they agree.
+std::string describe_mode_difference(const termios& before, const termios& after);
+
+// A fresh directory for the files of one test, removed with everything in it at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  void write_file(const std::string& name, std::string_view content) const;
+  // A file of the given size that is all zeros but for the bytes placed at given offsets,
+  // stored sparsely so that very large files cost nothing.
+  void write_sparse_file(const std::string& name, std::int64_t size,
+                         const std::vector<std::pair<std::int64_t, unsigned char>>& bytes) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace terminal_test
