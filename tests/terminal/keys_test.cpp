@@ -36,12 +36,13 @@ long a_against_b_offset(const std::string& row) {
 }
 
 TEST(TerminalKeys, EscDuringByteScanAborts) {
-  const std::size_t length = 1 << 20;
+  const std::size_t length = 8 << 20;
   ScratchDirectory directory;
   write_differing_everywhere(directory, length);
   TerminalSession session(25, 80);
   session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin"}));
-  ASSERT_TRUE(session.wait_for_text(a_against_b_line(0))) << session.screen_dump();
+  ASSERT_TRUE(session.wait_until([&] { return shows_difference_line(session); }))
+      << session.screen_dump();
   session.type("\x1b");
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
 
@@ -81,15 +82,16 @@ TEST(TerminalKeys, EscDuringEqualStretchAborts) {
 
 TEST(TerminalKeys, CtrlCDuringScanIsAPlainKey) {
   ScratchDirectory directory;
-  write_differing_everywhere(directory, 1 << 20);
+  write_differing_everywhere(directory, 8 << 20);
   TerminalSession session(25, 80);
   session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin"}));
-  ASSERT_TRUE(session.wait_for_text(a_against_b_line(0))) << session.screen_dump();
+  ASSERT_TRUE(session.wait_until([&] { return shows_difference_line(session); }))
+      << session.screen_dump();
   session.type("\x03\x1c\x1a");  // Ctrl-C, Ctrl-\, Ctrl-Z
+  long offset_when_typed = a_against_b_offset(session.row_text(22));
   // Still scanning: more lines keep coming, and ESC then ends the run as usual.
   ASSERT_TRUE(session.wait_until([&] {
-    return session.row_text(22).rfind("OFFSET::", 0) == 0 &&
-           a_against_b_offset(session.row_text(22)) > 100;
+    return a_against_b_offset(session.row_text(22)) > offset_when_typed + 10000;
   })) << session.screen_dump();
   EXPECT_TRUE(session.running());
   session.type("\x1b");
@@ -112,14 +114,14 @@ TEST(TerminalKeys, EscTypedBeforeStartAbortsAtFirstPoll) {
       << session.screen_dump();
   EXPECT_EQ(session.row_text(14), "") << session.screen_dump();
   EXPECT_EQ(session.row_text(15), abort_message) << session.screen_dump();
-  EXPECT_FALSE(session.screen_contains("OFFSET::"));
+  EXPECT_FALSE(shows_difference_line(session)) << session.screen_dump();
 }
 
 // ---------------------------------------------------------------------------------------
 // The page pause (/P:15 pauses right after the first difference line: the header already
 // counts 14 lines).
 
-class PagePause : public ::testing::Test {
+class TerminalPagePause : public ::testing::Test {
  protected:
   void SetUp() override {
     write_differing_everywhere(directory_, 100);
@@ -132,7 +134,7 @@ class PagePause : public ::testing::Test {
   TerminalSession session_{25, 80};
 };
 
-TEST_F(PagePause, PromptFollowsFirstDifferenceLineAndWaits) {
+TEST_F(TerminalPagePause, PromptFollowsFirstDifferenceLineAndWaits) {
   EXPECT_EQ(session_.row_text(14), a_against_b_line(0));
   EXPECT_EQ(session_.cursor(), (CursorPosition{15, static_cast<int>(pause_prompt.size())}));
   session_.settle(300ms);
@@ -140,7 +142,7 @@ TEST_F(PagePause, PromptFollowsFirstDifferenceLineAndWaits) {
   EXPECT_EQ(session_.row_text(16), "") << session_.screen_dump();
 }
 
-TEST_F(PagePause, EscAtPromptAbortsOnTheNextLine) {
+TEST_F(TerminalPagePause, EscAtPromptAbortsOnTheNextLine) {
   session_.type("\x1b");
   ASSERT_EQ(session_.wait_for_exit(), 0) << session_.screen_dump();
   EXPECT_EQ(session_.row_text(14), a_against_b_line(0));
@@ -195,7 +197,7 @@ const std::vector<KeyCase> key_cases = {
     character("EAcute", U'\u00E9', VTERM_MOD_NONE, true),
 };
 
-class KeyAtPause : public PagePause, public ::testing::WithParamInterface<KeyCase> {};
+class KeyAtPause : public TerminalPagePause, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyAtPause, EndsPauseOnlyWhenItHasACharacter) {
   const KeyCase& c = GetParam();

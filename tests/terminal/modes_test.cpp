@@ -74,7 +74,7 @@ const std::vector<EndingCase> ending_cases = {
     {"SigtermDuringScan",
      {"big1.bin", "big2.bin"},
      [](TerminalSession& s) {
-       ASSERT_TRUE(s.wait_for_text("OFFSET::")) << s.screen_dump();
+       ASSERT_TRUE(s.wait_until([&] { return shows_difference_line(s); })) << s.screen_dump();
        s.send_signal(SIGTERM);
      },
      SIGTERM},
@@ -87,8 +87,8 @@ TEST_P(RunEnding, LeavesTerminalModesAndScrollingAsFound) {
   ScratchDirectory directory;
   directory.write_file("a.bin", std::string(100, 'A'));
   directory.write_file("b.bin", std::string(100, 'B'));
-  directory.write_file("big1.bin", std::string(1 << 20, 'A'));
-  directory.write_file("big2.bin", std::string(1 << 20, 'B'));
+  directory.write_file("big1.bin", std::string(8 << 20, 'A'));
+  directory.write_file("big2.bin", std::string(8 << 20, 'B'));
   TerminalSession session(25, 80);
   session.start(DUOSCAN_BINARY, in_directory(directory, c.args));
   c.end_run(session);

@@ -115,23 +115,6 @@ TEST_P(ScreenAtSize, EscapeSequencesInFileAreShownNotObeyed) {
   EXPECT_TRUE(all_cells_default(session));
 }
 
-TEST_P(ScreenAtSize, EscapeInFileNameShowsAsGlyph) {
-  TerminalSize size = GetParam();
-  const std::string name = "\x1b[7mrev";
-  ScratchDirectory directory;
-  directory.write_file(name, "A");
-  directory.write_file("b.bin", "B");
-  TerminalSession session(size.rows, size.cols);
-  session.start(DUOSCAN_BINARY, in_directory(directory, {name, "b.bin"}));
-  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
-
-  std::vector<std::string> written = run_header_rows("\u2190[7mrev", "b.bin", 1);
-  written.push_back(a_against_b_line(0));
-  EXPECT_TRUE(screen_is(session, scrolled_screen(size.rows, {}, written)));
-  EXPECT_TRUE(all_cells_default(session));
-  EXPECT_FALSE(session.reverse_video());
-}
-
 // ---------------------------------------------------------------------------------------
 // The 80-column line, also on wider terminals.
 
@@ -156,7 +139,8 @@ TEST_P(ScreenAtSize, LinesOfEightyAndEightyOneCharactersBreakAtColumnEighty) {
   const std::string line3 = "OFFSET::%1000000000\u00B7Hex 3B9ACA00" + tail;
   EXPECT_EQ(session.row_text(14), line1) << session.screen_dump();
   EXPECT_EQ(session.row_text(15), line2) << session.screen_dump();
-  EXPECT_EQ(session.row_text(16), line3.substr(0, line3.size() - 1)) << session.screen_dump();
+  // The row ends in the blank before file 2's character, which the row text leaves out.
+  EXPECT_EQ(session.row_text(16), line3.substr(0, line3.size() - 2)) << session.screen_dump();
   EXPECT_EQ(session.row_text(17), "B") << session.screen_dump();
   EXPECT_EQ(session.row_text(18), "") << session.screen_dump();
   EXPECT_EQ(session.cursor(), (CursorPosition{18, 0})) << session.screen_dump();

@@ -64,6 +64,14 @@ inline ::testing::AssertionResult screen_is(const TerminalSession& session,
   return ::testing::AssertionFailure() << differences << session.screen_dump();
 }
 
+// Whether some row shows a difference line (a row that starts with the offset field).
+inline bool shows_difference_line(const TerminalSession& session) {
+  for (int row = 0; row < session.rows(); ++row) {
+    if (session.row_text(row).rfind("OFFSET::", 0) == 0) return true;
+  }
+  return false;
+}
+
 inline std::string repeated(char c, std::size_t count) {
   return std::string(count, c);
 }

@@ -234,7 +234,7 @@ void TerminalSession::pump(std::chrono::milliseconds timeout) {
   // limit that keeps the caller's condition checks frequent during a flood of output.
   char buffer[65536];
   std::size_t taken = 0;
-  while (taken < (1u << 20)) {
+  while (taken < (1u << 16)) {
     ssize_t got = ::read(master_fd_, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;  // EAGAIN: nothing more is waiting
