@@ -20,6 +20,20 @@ namespace {
 constexpr std::int64_t cursor_answer_ms = 250;
 constexpr platform::TerminalSize usual_size = {25, 80};
 
+// Standard output on a terminal. While a write is under way a signal may cut it short
+// anywhere, so until the screen reports where it stands the line counts as open.
+class TerminalSink final : public report::OutputSink {
+ public:
+  explicit TerminalSink(platform::TerminalSession& terminal) : terminal_(terminal) {}
+  void write(const char* data, std::size_t size) override {
+    terminal_.set_line_open(true);
+    platform::write_all(platform::standard_output, data, size);
+  }
+
+ private:
+  platform::TerminalSession& terminal_;
+};
+
 // The output area is every row but the last; the terminal scrolls it by itself.
 class ScreenSetup {
  public:
@@ -68,10 +82,13 @@ class ScreenSetup {
 
 void run_with(std::string_view command_tail, platform::TerminalSession& terminal,
               bool input_is_terminal, bool output_is_terminal) {
-  report::DescriptorSink standard_output(platform::standard_output);
+  report::DescriptorSink redirected_output(platform::standard_output);
+  TerminalSink terminal_output(terminal);
   std::optional<ScreenSetup> setup;
   if (output_is_terminal) setup.emplace(terminal);
-  report::Console console(standard_output, setup ? &setup->screen() : nullptr);
+  report::Console console(
+      setup ? static_cast<report::OutputSink&>(terminal_output) : redirected_output,
+      setup ? &setup->screen() : nullptr);
   auto flush = [&console] { console.flush(); };
 
   std::unique_ptr<report::Keyboard> keys;
