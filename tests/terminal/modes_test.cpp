@@ -46,8 +46,12 @@ const std::vector<EndingCase> ending_cases = {
      {"a.bin", "b.bin", "/S:99999%"},
      [](TerminalSession& s) {
        ASSERT_TRUE(s.wait_for_text("Hit any key to return to system")) << s.screen_dump();
-       s.settle(500ms);  // past the report's pause, so that the key is not thrown away
-       s.type("k");
+       // A key typed during the report's short pause is thrown away: keep typing until
+       // one is taken.
+       for (int tries = 0; tries < 15 && s.running(); ++tries) {
+         s.type("k");
+         s.wait_until([&] { return !s.running(); }, 1s);
+       }
      },
      0},
     {"SigtermAtPause",
