@@ -56,34 +56,41 @@ void BM_difference_line_large_offset(benchmark::State& state) {
 }
 BENCHMARK(BM_difference_line_large_offset);
 
+// A window of varied bytes; two calls give two equal windows.
+std::vector<unsigned char> equal_window() {
+  std::vector<unsigned char> window(compare::window_size);
+  for (std::size_t i = 0; i < window.size(); ++i)
+    window[i] = static_cast<unsigned char>(i * 31 + 7);
+  return window;
+}
+
+void count_window_bytes(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(compare::window_size));
+}
+
 void BM_first_difference_equal_window(benchmark::State& state) {
-  std::vector<unsigned char> a(compare::window_size), b(compare::window_size);
-  for (std::size_t i = 0; i < a.size(); ++i)
-    a[i] = b[i] = static_cast<unsigned char>(i * 31 + 7);
+  std::vector<unsigned char> a = equal_window(), b = equal_window();
   for (auto _ : state) {
     benchmark::DoNotOptimize(a.data());
     benchmark::DoNotOptimize(b.data());
     std::size_t at = compare::first_difference(a.data(), b.data(), a.size());
     benchmark::DoNotOptimize(at);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(compare::window_size));
+  count_window_bytes(state);
 }
 BENCHMARK(BM_first_difference_equal_window);
 
 // The C library's comparison over the same windows, for reference.
 void BM_memcmp_equal_window(benchmark::State& state) {
-  std::vector<unsigned char> a(compare::window_size), b(compare::window_size);
-  for (std::size_t i = 0; i < a.size(); ++i)
-    a[i] = b[i] = static_cast<unsigned char>(i * 31 + 7);
+  std::vector<unsigned char> a = equal_window(), b = equal_window();
   for (auto _ : state) {
     benchmark::DoNotOptimize(a.data());
     benchmark::DoNotOptimize(b.data());
     int result = std::memcmp(a.data(), b.data(), a.size());
     benchmark::DoNotOptimize(result);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(compare::window_size));
+  count_window_bytes(state);
 }
 BENCHMARK(BM_memcmp_equal_window);
 
