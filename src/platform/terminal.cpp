@@ -1,6 +1,5 @@
 #include "platform/terminal.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <strings.h>
@@ -24,21 +23,17 @@ namespace {
 // tcsetattr and write.
 struct SavedTerminal {
   volatile sig_atomic_t active = 0;  // between begin() and restore()
-  volatile sig_atomic_t taken = 0;   // raw mode and region are in force right now
+  volatile sig_atomic_t taken = 0;   // the region and raw input are in force right now
+  volatile sig_atomic_t raw_on = 0;  // the input terminal is in raw mode right now
   volatile sig_atomic_t line_open = 0;
   volatile sig_atomic_t resumed = 0;
   volatile sig_atomic_t resized = 0;
-  int input_fd = -1;  // raw input, when stdin is a terminal
+  int input_fd = -1;  // the input terminal, raw while the process is in the foreground
   termios original{};
   termios raw{};
   int output_fd = -1;
   std::size_t take_length = 0;  // 0: no region is set
   char take_bytes[64] = {};
-  // The cursor query on an output terminal that is not our input changes its modes
-  // for a moment; a signal then must put them back too.
-  volatile sig_atomic_t query_active = 0;
-  int query_fd = -1;
-  termios query_saved{};
 };
 
 SavedTerminal saved;
@@ -82,11 +77,8 @@ void give_back() {
       saved.line_open = 0;
     }
   }
-  if (saved.query_active) {
-    ::tcsetattr(saved.query_fd, TCSANOW, &saved.query_saved);
-    saved.query_active = 0;
-  }
-  if (saved.taken && saved.input_fd >= 0) ::tcsetattr(saved.input_fd, TCSANOW, &saved.original);
+  if (saved.raw_on) ::tcsetattr(saved.input_fd, TCSANOW, &saved.original);
+  saved.raw_on = 0;
   saved.taken = 0;
   errno = saved_errno;
 }
@@ -99,7 +91,8 @@ void take_again() {
     errno = saved_errno;
     return;  // put in the background: wait for the SIGCONT of the next fg
   }
-  if (saved.input_fd >= 0) ::tcsetattr(saved.input_fd, TCSANOW, &saved.raw);
+  if (saved.input_fd >= 0 && ::tcsetattr(saved.input_fd, TCSANOW, &saved.raw) == 0)
+    saved.raw_on = 1;
   if (saved.output_fd >= 0 && saved.take_length > 0)
     write_raw(saved.output_fd, saved.take_bytes, saved.take_length);
   saved.taken = 1;
@@ -130,6 +123,8 @@ void on_stop_signal(int signal_number) {
   if (saved.active) give_back();
   set_default_and_raise(signal_number);  // stops here until SIGCONT
   install(signal_number, on_stop_signal);
+  // A process group without a parent shell is not stopped at all: carry on as before.
+  if (saved.active && !saved.taken) take_again();
 }
 
 void on_continue_signal(int) {
@@ -203,8 +198,13 @@ std::optional<CursorPosition> cut_cursor_report(std::string& bytes) {
 }
 
 bool wait_readable(int fd, std::int64_t timeout_ms) {
-  struct pollfd waiter = {fd, POLLIN, 0};
-  return ::poll(&waiter, 1, static_cast<int>(timeout_ms)) > 0 && (waiter.revents & POLLIN);
+  std::int64_t deadline = now_ms() + timeout_ms;
+  for (;;) {
+    struct pollfd waiter = {fd, POLLIN, 0};
+    int got = ::poll(&waiter, 1, static_cast<int>(std::max<std::int64_t>(0, deadline - now_ms())));
+    if (got > 0) return (waiter.revents & POLLIN) && !(waiter.revents & (POLLERR | POLLNVAL));
+    if (got == 0 || errno != EINTR) return false;
+  }
 }
 
 // Sends the query and reads until the report arrives or time runs out; every other byte
@@ -266,14 +266,18 @@ void TerminalSession::begin(int input_fd, int output_fd) {
   begun_ = true;
   SignalsHeld held;
   saved.output_fd = output_fd;
-  if (input_fd >= 0 && in_foreground(input_fd) && ::tcgetattr(input_fd, &saved.original) == 0) {
+  if (input_fd >= 0 && ::tcgetattr(input_fd, &saved.original) == 0) {
     saved.raw = saved.original;
     saved.raw.c_iflag &=
         ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     saved.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     saved.raw.c_cc[VMIN] = 0;
     saved.raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(input_fd, TCSANOW, &saved.raw) == 0) saved.input_fd = input_fd;
+    saved.input_fd = input_fd;
+    // Started in the background: the keyboard becomes raw when the job is brought to
+    // the foreground (SIGCONT).
+    if (in_foreground(input_fd) && ::tcsetattr(input_fd, TCSANOW, &saved.raw) == 0)
+      saved.raw_on = 1;
   }
   for (std::size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
     ::sigaction(handled_signals[i], nullptr, &previous_actions[i]);
@@ -300,45 +304,10 @@ void TerminalSession::begin(int input_fd, int output_fd) {
 }
 
 std::optional<CursorPosition> TerminalSession::query_cursor(std::int64_t timeout_ms) {
-  if (!begun_ || saved.output_fd < 0 || !saved.taken) return std::nullopt;
-  if (saved.input_fd >= 0) {
-    if (!::isatty(saved.output_fd)) return std::nullopt;
-    return ask_cursor(saved.input_fd, saved.output_fd, timeout_ms, type_ahead_);
-  }
-  // Standard input is elsewhere: read the answer from the output terminal itself, with
-  // echo and line editing off for that moment only (its keys still raise signals).
-  int fd = saved.output_fd;
-  int opened = -1;
-  if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR) {
-    const char* name = ::ttyname(fd);
-    if (!name) return std::nullopt;
-    opened = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0) return std::nullopt;
-    fd = opened;
-  }
-  std::optional<CursorPosition> position;
-  termios modes{};
-  if (in_foreground(fd) && ::tcgetattr(fd, &modes) == 0) {
-    termios quiet = modes;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    quiet.c_cc[VMIN] = 0;
-    quiet.c_cc[VTIME] = 0;
-    {
-      SignalsHeld held;
-      saved.query_fd = fd;
-      saved.query_saved = modes;
-      saved.query_active = 1;
-    }
-    if (::tcsetattr(fd, TCSANOW, &quiet) == 0) {
-      std::string lost;  // typed at a terminal that is not our input
-      position = ask_cursor(fd, saved.output_fd, timeout_ms, lost);
-    }
-    SignalsHeld held;
-    if (saved.query_active) ::tcsetattr(fd, TCSANOW, &modes);
-    saved.query_active = 0;
-  }
-  if (opened >= 0) ::close(opened);
-  return position;
+  // The answer comes back as input: without our own raw keyboard it would be mixed with
+  // what the user types for the shell, so the question is not asked at all.
+  if (!begun_ || saved.output_fd < 0 || !saved.taken || !saved.raw_on) return std::nullopt;
+  return ask_cursor(saved.input_fd, saved.output_fd, timeout_ms, type_ahead_);
 }
 
 void TerminalSession::take_rows(std::int64_t rows) {
@@ -358,7 +327,9 @@ void TerminalSession::take_rows(std::int64_t rows) {
     std::memcpy(saved.take_bytes, bytes, static_cast<std::size_t>(length));
     saved.take_length = static_cast<std::size_t>(length);
   }
-  if (saved.taken) write_raw(saved.output_fd, bytes, static_cast<std::size_t>(length));
+  // In the background the region waits for SIGCONT: the shell owns the screen now.
+  if (saved.taken && in_foreground(saved.output_fd))
+    write_raw(saved.output_fd, bytes, static_cast<std::size_t>(length));
 }
 
 void TerminalSession::set_line_open(bool open) {
@@ -391,6 +362,7 @@ void TerminalSession::restore() {
     if (saved.output_fd >= 0) ::sigaction(SIGWINCH, &previous_resize_action, nullptr);
     saved.input_fd = -1;
     saved.output_fd = -1;
+    saved.raw_on = 0;
     saved.take_length = 0;
   }
   type_ahead_.clear();
@@ -403,22 +375,38 @@ std::size_t TerminalSession::read_now(unsigned char* buffer, std::size_t size) {
     type_ahead_.erase(0, count);
     return count;
   }
-  if (saved.input_fd < 0) return 0;
+  // Input that is not raw (a job in the background) would block or stop the process.
+  if (!saved.raw_on || hung_up_) return 0;
   ssize_t count = ::read(saved.input_fd, buffer, size);
+  if (count < 0 && errno == EIO) hung_up_ = true;
   return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 InputState TerminalSession::wait(std::int64_t timeout_ms) {
   if (!type_ahead_.empty()) return InputState::ready;
-  if (saved.input_fd < 0) return InputState::ended;
+  if (saved.input_fd < 0 || hung_up_) return InputState::ended;
+  if (!saved.raw_on) {
+    // A job in the background that needs the keyboard stops until it is brought to the
+    // foreground, where SIGCONT makes the keyboard raw again.
+    ::raise(SIGTTIN);
+    if (!saved.raw_on) {
+      // Not stopped (no shell to bring it back): look again a little later.
+      std::int64_t pause = timeout_ms < 0 ? 100 : std::min<std::int64_t>(timeout_ms, 100);
+      ::poll(nullptr, 0, static_cast<int>(pause));
+      return InputState::timed_out;
+    }
+  }
   std::int64_t deadline = now_ms() + timeout_ms;
   for (;;) {
     std::int64_t left = timeout_ms < 0 ? -1 : std::max<std::int64_t>(0, deadline - now_ms());
     struct pollfd waiter = {saved.input_fd, POLLIN, 0};
     int got = ::poll(&waiter, 1, static_cast<int>(left));
     if (got > 0) {
-      if (waiter.revents & POLLIN) return InputState::ready;
-      return InputState::ended;  // hung up or closed
+      if (waiter.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        hung_up_ = true;
+        return InputState::ended;
+      }
+      return InputState::ready;
     }
     if (got == 0) return InputState::timed_out;
     if (errno != EINTR) return InputState::ended;

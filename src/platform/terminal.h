@@ -53,8 +53,8 @@ class TerminalSession final : public KeyInput {
   // output, or -1. Either may be -1; the signal handlers are installed in any case.
   void begin(int input_fd, int output_fd);
 
-  // Asks the output terminal where its cursor is. Bytes typed meanwhile on the raw
-  // input are kept for read_now.
+  // Asks the output terminal where its cursor is, when the input is that terminal, raw.
+  // Bytes typed meanwhile are kept for read_now.
   std::optional<CursorPosition> query_cursor(std::int64_t timeout_ms);
 
   // Makes rows 1 to rows of the output terminal its scrolling region. A cursor on the
@@ -79,6 +79,7 @@ class TerminalSession final : public KeyInput {
  private:
   std::string type_ahead_;  // read while waiting for the cursor report
   bool begun_ = false;
+  bool hung_up_ = false;
 };
 
 }  // namespace platform

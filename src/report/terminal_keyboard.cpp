@@ -110,9 +110,12 @@ int TerminalKeyboard::poll_key() {
   if (!decoder_.incomplete()) {
     // Nothing is held: most polls end here, without a clock or a system call.
     if (--countdown_ > 0) return 0;
-    countdown_ = polls_per_clock_check;
   }
   std::int64_t now = clock_();
+  // Polls that come seldom (slow reads between them) each look at the clock, so that
+  // ESC never waits for many of them.
+  countdown_ = now - last_clock_ms_ > look_interval_ms ? 1 : polls_per_clock_check;
+  last_clock_ms_ = now;
   if (last_look_ms_ < 0 || now - last_look_ms_ >= look_interval_ms) look(now);
   int key = held_key();
   return key < 0 ? 0 : key;

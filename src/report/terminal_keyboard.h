@@ -71,6 +71,7 @@ class TerminalKeyboard final : public Keyboard {
   KeyDecoder decoder_;
   int countdown_ = 0;
   std::int64_t last_look_ms_ = -1;
+  std::int64_t last_clock_ms_ = 0;
 };
 
 }  // namespace report

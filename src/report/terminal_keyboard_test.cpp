@@ -150,6 +150,17 @@ TEST_F(TerminalKeyboardTest, PollsReadTheTerminalAtMostOncePerInterval) {
   EXPECT_EQ(typed.reads, 2);
 }
 
+TEST_F(TerminalKeyboardTest, SlowPollsEachLookAtTheClock) {
+  keyboard.poll_key();
+  int reads = typed.reads;
+  // A poll every 10 ms, as during an equal stretch on a slow disk.
+  for (int i = 0; i < 5; ++i) {
+    typed.now += 10;
+    keyboard.poll_key();
+  }
+  EXPECT_GE(typed.reads - reads, 4);
+}
+
 TEST_F(TerminalKeyboardTest, TypeAheadIsHandedOutOneKeyPerPoll) {
   typed.pieces = {"ab\x1b[Ac"};
   std::vector<int> codes;
