@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -121,9 +122,33 @@ void TerminalSession::start(const std::string& program, const LaunchOptions& opt
 
   if (!options.typed_ahead.empty()) write_fully(master_fd_, options.typed_ahead);
 
-  child_ = ::fork();
-  if (child_ < 0) fail("fork");
-  if (child_ == 0) {
+  // In the process that becomes the program, once the terminal is its controlling
+  // terminal and its standard output and error.
+  auto become_program = [&]() {
+    if (!options.standard_input.empty()) {
+      int input = ::open(options.standard_input.c_str(), O_RDONLY);
+      if (input < 0 || ::dup2(input, 0) < 0) ::_exit(126);
+    }
+    ::close_range(3, ~0U, 0);
+    if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
+      ::_exit(126);
+    }
+    // The program gets the signal handling a shell would give it, whatever the test
+    // runner ignores or blocks.
+    for (int number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU,
+                       SIGCHLD, SIGALRM, SIGCONT, SIGWINCH}) {
+      ::signal(number, SIG_DFL);
+    }
+    for (int number : options.ignored_signals)
+      ::signal(number, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  };
+  // Makes the terminal the controlling terminal of a new session led by this process.
+  auto lead_session_on_terminal = [&]() {
     ::setsid();
     int terminal = ::open(slave_path.c_str(), O_RDWR);
     if (terminal < 0) ::_exit(126);
@@ -131,23 +156,108 @@ void TerminalSession::start(const std::string& program, const LaunchOptions& opt
     ::dup2(terminal, 0);
     ::dup2(terminal, 1);
     ::dup2(terminal, 2);
-    ::close_range(3, ~0U, 0);
-    if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
-      ::_exit(126);
+  };
+
+  if (!options.as_job) {
+    child_ = ::fork();
+    if (child_ < 0) fail("fork");
+    if (child_ == 0) {
+      lead_session_on_terminal();
+      become_program();
     }
-    // The program gets the signal handling a shell would give it, whatever the test
-    // runner ignores or blocks.
-    for (int number :
-         {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGALRM}) {
-      ::signal(number, SIG_DFL);
+  } else {
+    int status_pipe[2];
+    if (::pipe2(status_pipe, O_CLOEXEC) != 0) fail("pipe");
+    job_leader_ = ::fork();
+    if (job_leader_ < 0) fail("fork");
+    if (job_leader_ == 0) {
+      // The session leader: like a shell it outlives the job, and a hang-up does not end
+      // it before it has told what became of the job.
+      lead_session_on_terminal();
+      ::signal(SIGHUP, SIG_IGN);
+      // Nothing but the terminal and the report pipe stays open: a master side held here
+      // would keep the terminal from hanging up.
+      const int report = 3;
+      if (::dup2(status_pipe[1], report) < 0) ::_exit(126);
+      ::close_range(report + 1, ~0U, 0);
+      pid_t program = ::fork();
+      if (program == 0) {
+        ::setpgid(0, 0);
+        // A background group may not take the terminal unless SIGTTOU is ignored.
+        ::signal(SIGTTOU, SIG_IGN);
+        if (::tcsetpgrp(0, ::getpgrp()) != 0) ::_exit(126);
+        become_program();
+      }
+      if (program < 0) ::_exit(126);
+      std::int32_t words[1] = {program};
+      if (::write(report, words, sizeof words) != sizeof words) ::_exit(126);
+      int status = 0;
+      while (::waitpid(program, &status, 0) < 0) {
+        if (errno != EINTR) ::_exit(126);
+      }
+      words[0] = status;
+      if (::write(report, words, sizeof words) != sizeof words) ::_exit(126);
+      ::_exit(0);
     }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
+    ::close(status_pipe[1]);
+    job_status_fd_ = status_pipe[0];
+    std::int32_t program = -1;
+    ssize_t got = -1;
+    do {
+      got = ::read(job_status_fd_, &program, sizeof program);
+    } while (got < 0 && errno == EINTR);
+    if (got != sizeof program) {
+      ::waitpid(job_leader_, nullptr, 0);
+      job_leader_ = -1;
+      throw std::runtime_error("the job could not be started");
+    }
+    child_ = program;
   }
   ::fcntl(master_fd_, F_SETFL, ::fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
+}
+
+void TerminalSession::hang_up() {
+  if (master_fd_ < 0) throw std::logic_error("no terminal to hang up");
+  // Whatever has been written so far is still shown.
+  pump(0ms);
+  ::close(master_fd_);
+  master_fd_ = -1;
+}
+
+void TerminalSession::resize(int rows, int cols) {
+  pump(0ms);
+  vterm_set_size(vterm_, rows, cols);
+  rows_ = rows;
+  cols_ = cols;
+  if (master_fd_ >= 0) {
+    struct winsize size = {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    if (::ioctl(master_fd_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+  }
+  send_signal(SIGWINCH);
+}
+
+bool TerminalSession::stopped() const {
+  if (child_ < 0 || exit_status_) return false;
+  std::ifstream stat("/proc/" + std::to_string(child_) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  // The state follows the command name, which is in parentheses and may hold blanks.
+  std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
+}
+
+void TerminalSession::count_cursor_queries(const char* bytes, std::size_t length) {
+  static constexpr std::string_view query = "\x1b[6n";
+  std::string text = query_tail_;
+  text.append(bytes, length);
+  for (std::size_t at = text.find(query); at != std::string::npos;
+       at = text.find(query, at + query.size())) {
+    ++cursor_queries_;
+  }
+  // A query cut in two by the reads is found with the next piece.
+  query_tail_ = text.substr(text.size() - std::min(text.size(), query.size() - 1));
 }
 
 void TerminalSession::type(std::string_view bytes) {
@@ -239,9 +349,14 @@ void TerminalSession::pump(std::chrono::milliseconds timeout) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;  // EAGAIN: nothing more is waiting
     taken += static_cast<std::size_t>(got);
+    count_cursor_queries(buffer, static_cast<std::size_t>(got));
     vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
     // Answers to queries such as the cursor position report go back as the terminal's reply.
-    send_replies();
+    if (answers_queries_) {
+      send_replies();
+    } else {
+      replies_.clear();
+    }
   }
 }
 
@@ -283,6 +398,7 @@ void TerminalSession::settle(std::chrono::milliseconds duration) {
 
 bool TerminalSession::running() {
   if (child_ < 0 || exit_status_) return false;
+  if (job_leader_ >= 0) return !read_job_status(0ms);
   int status = 0;
   pid_t done = ::waitpid(child_, &status, WNOHANG);
   if (done == child_) {
@@ -301,6 +417,28 @@ void TerminalSession::note_exit(int status) {
   }
 }
 
+bool TerminalSession::read_job_status(std::chrono::milliseconds timeout) {
+  struct pollfd waiter = {job_status_fd_, POLLIN, 0};
+  int ready = ::poll(&waiter, 1, static_cast<int>(timeout.count()));
+  if (ready <= 0) return false;
+  std::int32_t status = 0;
+  ssize_t got = -1;
+  do {
+    got = ::read(job_status_fd_, &status, sizeof status);
+  } while (got < 0 && errno == EINTR);
+  if (got == sizeof status) {
+    note_exit(status);
+  } else {
+    exit_status_ = -1;  // the session leader went away without a word
+  }
+  ::close(job_status_fd_);
+  job_status_fd_ = -1;
+  while (::waitpid(job_leader_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  job_leader_ = -1;
+  return true;
+}
+
 std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (running() && std::chrono::steady_clock::now() < deadline)
@@ -316,6 +454,14 @@ void TerminalSession::send_signal(int signal_number) {
 }
 
 void TerminalSession::kill_child() {
+  if (running() && job_leader_ >= 0) {
+    ::kill(child_, SIGKILL);
+    if (!read_job_status(default_timeout)) {
+      ::kill(job_leader_, SIGKILL);
+      read_job_status(default_timeout);
+    }
+    return;
+  }
   if (running()) {
     ::kill(child_, SIGKILL);
     int status = 0;

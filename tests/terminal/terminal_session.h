@@ -33,6 +33,15 @@ struct LaunchOptions {
   std::string locale = "C.UTF-8";
   // Keys typed before the program starts; they wait in the terminal's input.
   std::string typed_ahead;
+  // A file to read standard input from instead of the terminal; output stays on it.
+  std::string standard_input;
+  // Signals the program starts with ignored, as nohup would leave them.
+  std::vector<int> ignored_signals;
+  // Run the program as a job the way a shell does: a session leader that stays alive as
+  // its parent, the program in a process group of its own made the terminal's foreground
+  // group. Its group is then not orphaned, and a stop signal really stops it. Without
+  // this the program leads its own session, and the kernel ignores stop signals for it.
+  bool as_job = false;
 };
 
 // What the screen looked like when a bell rang.
@@ -54,6 +63,19 @@ class TerminalSession {
   // Bytes typed before the start wait in the terminal's input for the program.
   void start(const std::string& program, const LaunchOptions& options);
 
+  // Whether the terminal answers queries such as the cursor position report (ESC [ 6 n).
+  // A terminal that does not answer them at all can be had with false.
+  void answer_queries(bool answer) { answers_queries_ = answer; }
+  // How many cursor position queries the program has sent so far.
+  int cursor_queries() const { return cursor_queries_; }
+
+  // Closes the terminal's master side, as a terminal window does when it is closed: the
+  // program's terminal hangs up. Nothing can be typed or read afterwards.
+  void hang_up();
+  // Gives the terminal a new size: the emulated screen first, then the size the program
+  // sees (the kernel signals the foreground group), then SIGWINCH to the program as well.
+  void resize(int rows, int cols);
+
   // Sends bytes as typed at the keyboard.
   void type(std::string_view bytes);
   // Sends a key the way the emulated terminal encodes it in its current modes.
@@ -74,6 +96,8 @@ class TerminalSession {
   std::optional<int> ending_signal() const { return ending_signal_; }
   void send_signal(int signal_number);
   void kill_child();
+  // Whether the child is stopped by a signal right now (read from /proc).
+  bool stopped() const;
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
@@ -111,6 +135,9 @@ class TerminalSession {
   void send_to_child(std::string_view bytes);
   void send_replies();
   void note_exit(int status);
+  // As a job: reads the status the session leader passes on; waits at most timeout.
+  bool read_job_status(std::chrono::milliseconds timeout);
+  void count_cursor_queries(const char* bytes, std::size_t length);
   static void on_output(const char* bytes, std::size_t length, void* user);
   static int on_bell(void* user);
   static int on_property(VTermProp property, VTermValue* value, void* user);
@@ -123,6 +150,13 @@ class TerminalSession {
   int master_fd_ = -1;
   int slave_fd_ = -1;
   pid_t child_ = -1;
+  // As a job: the session leader between this process and the child, and the pipe on
+  // which it hands over the child's wait status.
+  pid_t job_leader_ = -1;
+  int job_status_fd_ = -1;
+  bool answers_queries_ = true;
+  int cursor_queries_ = 0;
+  std::string query_tail_;  // the end of the last output read, for queries split across reads
   std::optional<int> exit_status_;
   std::optional<int> ending_signal_;
   termios modes_at_start_{};

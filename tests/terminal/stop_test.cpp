@@ -1,0 +1,165 @@
+// A stop signal from outside: the terminal is handed back while the program is stopped and
+// taken again when it continues. Run as a job, the program really stops; leading its own
+// session its process group is orphaned, the kernel does not stop it, and it carries on.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "expected_screen.h"
+#include "terminal_runs.h"
+#include "terminal_session.h"
+
+namespace terminal_test {
+namespace {
+
+// The offset in a difference line of 'A' against 'B', or -1 when row is none.
+long a_against_b_offset(const std::string& row) {
+  if (row.rfind("OFFSET::", 0) != 0 || row.size() < 16) return -1;
+  long offset = std::stol(row.substr(8, 8));
+  return row == a_against_b_line(offset) ? offset : -1;
+}
+
+long newest_offset_shown(const TerminalSession& session) {
+  long newest = -1;
+  for (int row = 0; row < session.rows(); ++row)
+    newest = std::max(newest, a_against_b_offset(session.row_text(row)));
+  return newest;
+}
+
+// During a flood of difference lines: the lines scroll within every row but the last.
+// The cursor row (the second last) holds at most part of a line, the rows above it
+// consecutive lines, and the last row nothing. Were the whole screen scrolling, the row
+// above an empty last row would hold a whole line.
+bool scrolling_within_output_area(const TerminalSession& session) {
+  int last = session.rows() - 1;
+  long above = a_against_b_offset(session.row_text(last - 2));
+  return session.row_text(last).empty() && a_against_b_offset(session.row_text(last - 1)) < 0 &&
+         above > 0 && a_against_b_offset(session.row_text(last - 3)) == above - 1;
+}
+
+bool keyboard_is_raw(const TerminalSession& session) {
+  return (session.terminal_modes().c_lflag & (ICANON | ECHO)) == 0;
+}
+
+struct StopCase {
+  std::string name;
+  bool as_job;
+};
+
+std::ostream& operator<<(std::ostream& out, const StopCase& c) {
+  return out << c.name;
+}
+
+class StopFromOutside : public ::testing::TestWithParam<StopCase> {
+ protected:
+  void start(std::vector<std::string> args) {
+    LaunchOptions options = in_directory(directory_, std::move(args));
+    options.as_job = GetParam().as_job;
+    session_.start(DUOSCAN_BINARY, options);
+  }
+
+  // Stops the program. As a job: checks that the terminal is as it was found while the
+  // program stands still. Then lets it continue.
+  void stop_and_continue() {
+    session_.send_signal(SIGTSTP);
+    if (GetParam().as_job) {
+      ASSERT_TRUE(session_.wait_until([&] { return session_.stopped(); }))
+          << "SIGTSTP did not stop the job\n"
+          << session_.screen_dump();
+      session_.settle(300ms);
+      EXPECT_EQ(describe_mode_difference(session_.modes_at_start(), session_.terminal_modes()), "")
+          << "the keyboard was not given back before the stop";
+      // What a shell prints meanwhile on the bottom row scrolls the whole screen.
+      EXPECT_TRUE(session_.scrolls_whole_screen())
+          << "the scrolling region was kept during the stop\n"
+          << session_.screen_dump();
+    } else {
+      session_.settle(100ms);
+    }
+    session_.send_signal(SIGCONT);
+  }
+
+  // ESC ends the run, which leaves the terminal as it was found.
+  void abort_and_check_terminal() {
+    session_.type("\x1b");
+    ASSERT_EQ(session_.wait_for_exit(), 0) << session_.screen_dump();
+    EXPECT_FALSE(session_.ending_signal().has_value());
+    EXPECT_TRUE(session_.screen_contains(abort_message)) << session_.screen_dump();
+    EXPECT_EQ(describe_mode_difference(session_.modes_at_start(), session_.terminal_modes()), "");
+    EXPECT_TRUE(session_.scrolls_whole_screen()) << "a scrolling region was left behind";
+  }
+
+  ScratchDirectory directory_;
+  TerminalSession session_{25, 80};
+};
+
+TEST_P(StopFromOutside, DuringScanTakesTerminalBackAndCarriesOn) {
+  directory_.write_file("a.bin", std::string(8 << 20, 'A'));
+  directory_.write_file("b.bin", std::string(8 << 20, 'B'));
+  start({"a.bin", "b.bin"});
+  ASSERT_TRUE(session_.wait_until([&] { return scrolling_within_output_area(session_); }))
+      << session_.screen_dump();
+  ASSERT_TRUE(keyboard_is_raw(session_));
+
+  stop_and_continue();
+  if (HasFatalFailure()) return;
+  long before = newest_offset_shown(session_);
+  // Many more lines, and they scroll within the output area again.
+  ASSERT_TRUE(session_.wait_until([&] {
+    return newest_offset_shown(session_) > before + 20000 && scrolling_within_output_area(session_);
+  })) << "newest offset before: "
+      << before << "\n"
+      << session_.screen_dump();
+  EXPECT_FALSE(session_.stopped());
+  EXPECT_TRUE(keyboard_is_raw(session_))
+      << describe_mode_difference(session_.modes_at_start(), session_.terminal_modes());
+  abort_and_check_terminal();
+}
+
+TEST_P(StopFromOutside, AtPagePauseKeepsWaitingForARawKey) {
+  directory_.write_file("a.bin", std::string(100, 'A'));
+  directory_.write_file("b.bin", std::string(100, 'B'));
+  start({"a.bin", "b.bin", "/P:15"});
+  ASSERT_TRUE(session_.wait_until([&] { return session_.row_text(15) == pause_prompt; }))
+      << session_.screen_dump();
+
+  stop_and_continue();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(session_.wait_until([&] { return keyboard_is_raw(session_); }))
+      << describe_mode_difference(session_.modes_at_start(), session_.terminal_modes());
+  session_.settle(200ms);
+  ASSERT_TRUE(session_.running());
+  EXPECT_FALSE(session_.screen_contains(a_against_b_line(1))) << "the pause ended without a key\n"
+                                                              << session_.screen_dump();
+
+  // A single key, with no line end after it, ends the pause; it is not echoed (no row
+  // of the run holds a q).
+  session_.type("q");
+  auto next_page_shown = [&] {
+    for (int row = 0; row + 1 < session_.rows(); ++row) {
+      if (session_.row_text(row) == a_against_b_line(15) &&
+          session_.row_text(row + 1) == pause_prompt) {
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(session_.wait_until(next_page_shown)) << session_.screen_dump();
+  for (const std::string& row : session_.screen_rows())
+    EXPECT_EQ(row.find('q'), std::string::npos) << session_.screen_dump();
+  EXPECT_EQ(session_.row_text(session_.rows() - 1), "") << session_.screen_dump();
+  abort_and_check_terminal();
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalStop, StopFromOutside,
+                         ::testing::Values(StopCase{"AsJob", true},
+                                           StopCase{"OrphanedGroup", false}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace terminal_test
