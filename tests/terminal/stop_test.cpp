@@ -4,41 +4,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "expected_screen.h"
+#include "flood_screen.h"
 #include "terminal_runs.h"
 #include "terminal_session.h"
 
 namespace terminal_test {
 namespace {
-
-// The offset in a difference line of 'A' against 'B', or -1 when row is none.
-long a_against_b_offset(const std::string& row) {
-  if (row.rfind("OFFSET::", 0) != 0 || row.size() < 16) return -1;
-  long offset = std::stol(row.substr(8, 8));
-  return row == a_against_b_line(offset) ? offset : -1;
-}
-
-long newest_offset_shown(const TerminalSession& session) {
-  long newest = -1;
-  for (int row = 0; row < session.rows(); ++row)
-    newest = std::max(newest, a_against_b_offset(session.row_text(row)));
-  return newest;
-}
-
-// During a flood of difference lines: the lines scroll within every row but the last.
-// The cursor row (the second last) holds at most part of a line, the rows above it
-// consecutive lines, and the last row nothing. Were the whole screen scrolling, the row
-// above an empty last row would hold a whole line.
-bool scrolling_within_output_area(const TerminalSession& session) {
-  int last = session.rows() - 1;
-  long above = a_against_b_offset(session.row_text(last - 2));
-  return session.row_text(last).empty() && a_against_b_offset(session.row_text(last - 1)) < 0 &&
-         above > 0 && a_against_b_offset(session.row_text(last - 3)) == above - 1;
-}
 
 bool keyboard_is_raw(const TerminalSession& session) {
   return (session.terminal_modes().c_lflag & (ICANON | ECHO)) == 0;
