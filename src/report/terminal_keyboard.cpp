@@ -117,7 +117,7 @@ int TerminalKeyboard::poll_key() {
   countdown_ = now - last_clock_ms_ > look_interval_ms ? 1 : polls_per_clock_check;
   last_clock_ms_ = now;
   if (last_look_ms_ < 0 || now - last_look_ms_ >= look_interval_ms) look(now);
-  int key = held_key();
+  int key = held_key(now);
   return key < 0 ? 0 : key;
 }
 
@@ -132,17 +132,17 @@ void TerminalKeyboard::look(std::int64_t now) {
   }
 }
 
-int TerminalKeyboard::held_key() {
+int TerminalKeyboard::held_key(std::int64_t now) {
   for (;;) {
-    std::int64_t now = clock_();
     int key = decoder_.next_key(now);
     if (key >= 0 || !decoder_.incomplete()) return key;
     // An ESC, or the start of a character, waits here for the rest of its key, so that
     // the poll that finds an ESC is the one that answers 27.
     platform::InputState state =
         input_.wait(std::max<std::int64_t>(0, decoder_.incomplete_deadline() - now));
+    now = clock_();
     if (state == platform::InputState::ready) {
-      look(clock_());
+      look(now);
     } else {
       return decoder_.next_key(decoder_.incomplete_deadline());
     }
@@ -152,7 +152,7 @@ int TerminalKeyboard::held_key() {
 int TerminalKeyboard::wait_for_key() {
   if (before_look_) before_look_();
   for (;;) {
-    int key = held_key();
+    int key = held_key(clock_());
     if (key >= 0) return key;
     platform::InputState state = input_.wait(-1);
     if (state == platform::InputState::ended) return input_ended;

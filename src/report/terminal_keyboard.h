@@ -61,7 +61,7 @@ class TerminalKeyboard final : public Keyboard {
  private:
   void look(std::int64_t now_ms);
   // The oldest key read, waiting briefly for the rest of one that has begun; -1: none.
-  int held_key();
+  int held_key(std::int64_t now_ms);
   // Waits until a key is complete or the input ends; returns the key or input_ended.
   int wait_for_key();
 
