@@ -377,6 +377,13 @@ std::size_t TerminalSession::read_now(unsigned char* buffer, std::size_t size) {
   }
   // Input that is not raw (a job in the background) would block or stop the process.
   if (!saved.raw_on || hung_up_) return 0;
+  // A hung-up terminal reads as empty, like one where nothing was typed: poll tells.
+  struct pollfd waiter = {saved.input_fd, POLLIN, 0};
+  if (::poll(&waiter, 1, 0) <= 0) return 0;
+  if (waiter.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    hung_up_ = true;
+    return 0;
+  }
   ssize_t count = ::read(saved.input_fd, buffer, size);
   if (count < 0 && errno == EIO) hung_up_ = true;
   return count > 0 ? static_cast<std::size_t>(count) : 0;

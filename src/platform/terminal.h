@@ -37,6 +37,8 @@ class KeyInput {
   virtual InputState wait(std::int64_t timeout_ms) = 0;
   // Throws away every byte typed so far.
   virtual void discard() = 0;
+  // The terminal has hung up: no byte will ever come again.
+  virtual bool ended() const { return false; }
 };
 
 // The one terminal of the process, from begin() to restore(). A signal that ends or
@@ -75,6 +77,7 @@ class TerminalSession final : public KeyInput {
   std::size_t read_now(unsigned char* buffer, std::size_t size) override;
   InputState wait(std::int64_t timeout_ms) override;
   void discard() override;
+  bool ended() const override { return hung_up_; }
 
  private:
   std::string type_ahead_;  // read while waiting for the cursor report

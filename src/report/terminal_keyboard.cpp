@@ -118,6 +118,7 @@ int TerminalKeyboard::poll_key() {
   last_clock_ms_ = now;
   if (last_look_ms_ < 0 || now - last_look_ms_ >= look_interval_ms) look(now);
   int key = held_key(now);
+  if (key < 0 && input_.ended()) return input_ended;
   return key < 0 ? 0 : key;
 }
 

@@ -33,7 +33,7 @@ class TypedKeys final : public platform::KeyInput {
       later.pop_front();
       return platform::InputState::ready;
     }
-    if (ended) return platform::InputState::ended;
+    if (closed) return platform::InputState::ended;
     if (timeout_ms < 0) {
       ADD_FAILURE() << "waits for ever";
       return platform::InputState::ended;
@@ -41,6 +41,7 @@ class TypedKeys final : public platform::KeyInput {
     now += timeout_ms;
     return platform::InputState::timed_out;
   }
+  bool ended() const override { return hung_up; }
   void discard() override {
     ++discards;
     pieces.clear();
@@ -50,7 +51,8 @@ class TypedKeys final : public platform::KeyInput {
   // Typed while a wait goes on: at which time, and what.
   std::deque<std::pair<std::int64_t, std::string>> later;
   void type_at(std::int64_t time, std::string bytes) { later.emplace_back(time, std::move(bytes)); }
-  bool ended = false;
+  bool closed = false;   // a wait finds the end
+  bool hung_up = false;  // a read found the end
   std::int64_t now = 1000;
   int reads = 0;
   int waits = 0;
@@ -199,8 +201,15 @@ TEST_F(TerminalKeyboardTest, WaitEndsOnALoneEscapeAfterItsShortWait) {
 }
 
 TEST_F(TerminalKeyboardTest, WaitReportsTheEndOfTheTerminal) {
-  typed.ended = true;
+  typed.closed = true;
   EXPECT_EQ(keyboard.wait_key(), input_ended);
+}
+
+TEST_F(TerminalKeyboardTest, HangUpDuringAScanEndsItAfterTheKeysAlreadyRead) {
+  typed.pieces = {"a"};
+  typed.hung_up = true;
+  EXPECT_EQ(keyboard.poll_key(), 'a');
+  EXPECT_EQ(keyboard.poll_key(), input_ended);
 }
 
 TEST_F(TerminalKeyboardTest, FatalWaitThrowsAwayTypeAheadThenTakesAnyKey) {

@@ -1,6 +1,6 @@
 // The terminal goes away under the program (its window is closed) while it waits at a
-// page pause: the program ends at once, by the hang-up signal or, when it was started
-// with that signal ignored, by the end of its input.
+// page pause or scans: the program ends at once, by the hang-up signal or, when it was
+// started with that signal ignored, by the end of its input.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -61,6 +61,27 @@ INSTANTIATE_TEST_SUITE_P(TerminalHangUp, HangUpAtPause, ::testing::ValuesIn(hang
                          [](const ::testing::TestParamInfo<HangUpCase>& info) {
                            return info.param.name;
                          });
+
+// A scan of equal files far longer than the test's patience: with the hang-up signal
+// ignored, the polls of the scan must notice that no key can ever come again.
+TEST(TerminalHangUp, DuringAScanWithSighupIgnoredEndsTheRun) {
+  ScratchDirectory directory;
+  constexpr std::int64_t size = 200'000'000'000;
+  directory.write_sparse_file("a.bin", size, {});
+  directory.write_sparse_file("b.bin", size, {});
+  TerminalSession session(25, 80);
+  LaunchOptions options = in_directory(directory, {"a.bin", "b.bin", "/E:199999999999"});
+  options.ignored_signals = {SIGHUP};
+  session.start(DUOSCAN_BINARY, options);
+  ASSERT_TRUE(session.wait_for_text("Press <ESC> anytime to ABORT program..."))
+      << session.screen_dump();
+
+  session.hang_up();
+  std::optional<int> status = session.wait_for_exit(10s);
+  ASSERT_TRUE(status.has_value()) << "the scan went on after the hang-up";
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(session.ending_signal().has_value());
+}
 
 }  // namespace
 }  // namespace terminal_test
