@@ -1,4 +1,5 @@
 // End to end: the run up to the range header, and every way it can end before the scan.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ struct OpenErrorCase {
   bool first_is_bad;  // else the second
   const char* bad_kind;
 };
+// Cases print as their names in test listings.
+void PrintTo(const OpenErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OpenErrorTest : public DuoscanTest, public ::testing::WithParamInterface<OpenErrorCase> {};
 
@@ -145,6 +150,9 @@ struct PageLengthCase {
   const char* word;
   const char* line;
 };
+void PrintTo(const PageLengthCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PageLengthTest : public DuoscanTest, public ::testing::WithParamInterface<PageLengthCase> {};
 
@@ -191,6 +199,9 @@ struct RangeCase {
   std::int64_t start;
   std::int64_t end;
 };
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RangeHeaderTest : public DuoscanTest, public ::testing::WithParamInterface<RangeCase> {};
 
@@ -266,6 +277,9 @@ struct FatalCase {
   const char* word;
   const char* message;
 };
+void PrintTo(const FatalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FatalSwitchTest : public DuoscanTest, public ::testing::WithParamInterface<FatalCase> {};
 

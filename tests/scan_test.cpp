@@ -1,4 +1,5 @@
 // End to end: the narrowing scan and its difference lines, standard input giving no keys.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ struct ExtraByteCase {
   std::string extra;
   std::string report;  // what follows the header
 };
+// Cases print as their names in test listings.
+void PrintTo(const ExtraByteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LongerFileTest : public ScanTest, public ::testing::WithParamInterface<ExtraByteCase> {};
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "run/listed_text_test_support.h"
 #include "run/read_number.h"
 
 namespace run {
@@ -31,6 +33,11 @@ struct SplitCase {
   std::int64_t word_count;
   std::vector<std::string> words;
 };
+
+// A case prints as its text in test listings.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << listed_text(c.text);
+}
 
 const SplitCase split_cases[] = {
     {"", 1, {""}},
@@ -61,6 +68,11 @@ struct SwitchCase {
   const char* text;
   Settings expected;
 };
+
+// A case prints as its text in test listings.
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+  *os << listed_text(c.text);
+}
 
 const SwitchCase switch_cases[] = {
     {"A B", {0, 100000000, 0}},

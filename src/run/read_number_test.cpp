@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
+
+#include "run/listed_text_test_support.h"
 
 namespace run {
 namespace {
@@ -14,6 +17,11 @@ struct NumberCase {
   double value;
   const char* error = nullptr;  // the fatal message, when reading fails
 };
+
+// A case prints as its text in test listings.
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << listed_text(c.text);
+}
 
 const NumberCase number_cases[] = {
     {"", 0},
