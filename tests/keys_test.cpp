@@ -70,6 +70,14 @@ class KeyTest : public DuoscanTest {
   }
 };
 
+// Started without standard input: the first poll meets its end. File 1 holds nothing but
+// ESC bytes, which must not be read as keys if the file were opened in its place.
+TEST_F(KeyTest, ClosedStandardInputEndsTheRunAtTheFirstPoll) {
+  dir.make_file("one.bin", std::string(300, '\x1B'));
+  dir.make_file("two.bin", std::string(300, 'x'));
+  EXPECT_EQ(run({"one.bin", "two.bin"}, "").output, header({"one.bin", "two.bin", 0, 300, 300, 0}));
+}
+
 // 300-byte files that differ at offsets 0 to 149. Pass 1 byte-scans offsets 0 to 99
 // (polls 1 to 100), then advances by 100 (poll 101); pass 2 byte-scans offsets 100 to 199
 // (polls 102 to 201) and advances (poll 202); pass 3 finds the rest equal (poll 203).

@@ -14,6 +14,8 @@ namespace compare {
 class MemoryFileLayer final : public FileLayer {
  public:
   std::map<std::string, std::string> files;
+  // A file given a length here is that long, all 0 but for its content at its very end.
+  std::map<std::string, std::int64_t> far_lengths;
   int open_error = 0;    // fail every open with this errno
   int length_error = 0;  // fail every length with this errno
   bool length_seek_failed = false;
@@ -34,24 +36,33 @@ class MemoryFileLayer final : public FileLayer {
   }
   platform::LengthResult length(int fd) override {
     if (length_error != 0) return {0, length_error, length_seek_failed};
-    return {static_cast<std::int64_t>(files.at(names_.at(fd)).size()), 0, false};
+    return {length_of(names_.at(fd)), 0, false};
   }
   platform::ReadResult read_at(int fd, std::int64_t offset, unsigned char* buffer,
                                std::size_t size) override {
     reads.emplace_back(fd, offset);
     if (read_error != 0 && static_cast<int>(reads.size()) >= failing_read) return {0, read_error};
-    const std::string& content = files.at(names_.at(fd));
+    const std::string& name = names_.at(fd);
+    const std::string& content = files.at(name);
+    const std::int64_t length = length_of(name);
+    const std::int64_t content_at = length - static_cast<std::int64_t>(content.size());
     std::size_t count = 0;
-    for (; count < size &&
-           offset + static_cast<std::int64_t>(count) < static_cast<std::int64_t>(content.size());
-         ++count)
-      buffer[count] = static_cast<unsigned char>(content[offset + count]);
+    for (; count < size && static_cast<std::int64_t>(count) < length - offset; ++count) {
+      std::int64_t at = offset + static_cast<std::int64_t>(count);
+      buffer[count] = at < content_at ? 0 : static_cast<unsigned char>(content[at - content_at]);
+    }
     return {count, 0};
   }
   void close(int fd) override { closed.push_back(fd); }
   std::vector<int> closed;
 
  private:
+  std::int64_t length_of(const std::string& name) const {
+    auto far = far_lengths.find(name);
+    if (far != far_lengths.end()) return far->second;
+    return static_cast<std::int64_t>(files.at(name).size());
+  }
+
   std::map<int, std::string> names_;
 };
 

@@ -22,8 +22,9 @@ report::Flow byte_scan(const ScanContext& context, std::int64_t window_offset,
   for (std::int64_t window_position = 1; window_position <= byte_scan_length; ++window_position) {
     report::Flow flow = report::react_to_key(context.console, context.keyboard.poll_key());
     if (flow != report::Flow::go_on) return flow;
+    // Compared as distances: offsets near the largest one must not overflow.
+    if (window_position - 1 > end_offset - window_offset) return end_of_range(context);
     std::int64_t byte_offset = window_offset + window_position - 1;
-    if (byte_offset > end_offset) return end_of_range(context);
     unsigned char x1 = window1[window_position - 1];
     unsigned char x2 = window2[window_position - 1];
     if (x1 != x2) {
@@ -60,10 +61,11 @@ report::Flow scan(const ScanContext& context, const Range& range) {
       if (flow != report::Flow::go_on) return flow;
       window_step = byte_scan_length;
     }
-    window_offset += window_step;
+    bool past_end = window_step > range.end_offset - window_offset;
+    if (!past_end) window_offset += window_step;
     report::Flow flow = report::react_to_key(context.console, context.keyboard.poll_key());
     if (flow != report::Flow::go_on) return flow;
-    if (window_offset > range.end_offset) break;
+    if (past_end) break;
   }
   return end_of_range(context);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 #include <string>
 
 #include "compare/first_difference.h"
@@ -123,6 +124,20 @@ TEST_F(ScanTest, EveryOffsetIsExaminedOnceAndInOrder) {
   EXPECT_EQ(reported(), expected);
   EXPECT_EQ(diff_count, static_cast<std::int64_t>(expected.size()));
   EXPECT_EQ(sink.bytes.find("No differences"), std::string::npos);
+}
+
+TEST_F(ScanTest, RangeEndingAtTheLargestOffsetEndsWithoutOverflow) {
+  constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+  layer.files = {{"a", "xxxxx"}, {"b", "xxyxx"}};
+  layer.far_lengths = {{"a", largest}, {"b", largest}};
+  EXPECT_EQ(run_scan(largest - 25000, largest), report::Flow::range_done);
+  // The difference, then the offset one past both ends, where both read 0.
+  EXPECT_NE(sink.bytes.find("OFFSET::%9223372036854775804"), std::string::npos) << sink.bytes;
+  EXPECT_EQ(diff_count, 1);
+  for (std::int64_t offset : passes()) {
+    EXPECT_GE(offset, largest - 25000);
+    EXPECT_LE(offset, largest);
+  }
 }
 
 TEST_F(ScanTest, PollsOncePerPassAndOncePerByteScannedPosition) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 
 namespace platform {
 
@@ -46,6 +48,10 @@ LengthResult length_of(int fd) {
 }
 
 ReadResult read_at(int fd, std::int64_t offset, unsigned char* buffer, std::size_t size) {
+  // No byte lies past the largest offset: a read that would reach beyond it is refused
+  // by the system, so it stops there and the caller fills the rest.
+  std::uint64_t room = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max() - offset);
+  if (room < size) size = static_cast<std::size_t>(room);
   std::size_t done = 0;
   while (done < size) {
     ssize_t got = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));

@@ -1,5 +1,9 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 
 namespace platform {
@@ -11,6 +15,15 @@ std::string command_tail(int argc, char** argv) {
     tail += argv[i];
   }
   return tail;
+}
+
+void fill_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open takes the lowest free descriptor: this one.
+    int null_fd = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null_fd >= 0 && null_fd != fd) ::close(null_fd);
+  }
 }
 
 void ignore_broken_pipe() {

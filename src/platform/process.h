@@ -9,6 +9,10 @@ namespace platform {
 // The arguments after the program name, joined by single blanks.
 std::string command_tail(int argc, char** argv);
 
+// Points standard input, output and error at /dev/null where the process was started
+// without them, so that no file opened later takes their place.
+void fill_closed_standard_descriptors();
+
 // Writes to a closed pipe then fail with EPIPE instead of raising SIGPIPE.
 void ignore_broken_pipe();
 

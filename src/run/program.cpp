@@ -109,6 +109,7 @@ void run_with(std::string_view command_tail, platform::TerminalSession& terminal
 }  // namespace
 
 int run_program(int argc, char** argv) {
+  platform::fill_closed_standard_descriptors();
   platform::ignore_broken_pipe();
   bool input_is_terminal = platform::is_terminal(platform::standard_input);
   bool output_is_terminal = platform::is_terminal(platform::standard_output);

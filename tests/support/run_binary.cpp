@@ -37,11 +37,15 @@ std::int64_t now_milliseconds() {
                               int output_fd, int error_fd) {
   if (!request.working_directory.empty() && ::chdir(request.working_directory.c_str()) != 0)
     ::_exit(125);
-  int input_fd = ::open(request.input_path.c_str(), O_RDONLY);
-  if (input_fd < 0) ::_exit(126);
-  ::dup2(input_fd, 0);
   ::dup2(output_fd, 1);
   ::dup2(error_fd, 2);
+  if (request.input_path.empty()) {
+    ::close(0);
+  } else {
+    int input_fd = ::open(request.input_path.c_str(), O_RDONLY);
+    if (input_fd < 0) ::_exit(126);
+    ::dup2(input_fd, 0);
+  }
   ::execv(argv[0], argv.data());
   ::_exit(127);
 }

@@ -20,7 +20,8 @@ struct RunResult {
 struct RunRequest {
   std::vector<std::string> arguments;    // without the program name; passed as they stand
   std::string working_directory;         // empty: the current one
-  std::string input_path = "/dev/zero";  // standard input is opened from this path
+  std::string input_path = "/dev/zero";  // standard input is opened from this path; empty:
+                                         // standard input is closed
   int timeout_seconds = 20;
 };
 
