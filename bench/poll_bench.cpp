@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "report/keyboard.h"
 
 #ifdef DUOSCAN_BENCH_TERMINAL_KEYBOARD
@@ -72,7 +73,7 @@ void run_terminal_polls(benchmark::State& state, report::Clock clock) {
 
 // The real steady clock: reads of the terminal are limited by time.
 void BM_poll_terminal_silent(benchmark::State& state) {
-  run_terminal_polls(state, report::steady_milliseconds);
+  run_terminal_polls(state, platform::steady_milliseconds);
 }
 BENCHMARK(BM_poll_terminal_silent);
 

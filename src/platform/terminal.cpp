@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include "platform/clock.h"
+
 #include <langinfo.h>
 #include <poll.h>
 #include <strings.h>
@@ -8,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -164,12 +165,6 @@ class SignalsHeld {
   sigset_t before_;
 };
 
-std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // Finds "ESC [ row ; column R" in bytes; on success cuts it out of them.
 std::optional<CursorPosition> cut_cursor_report(std::string& bytes) {
   for (std::size_t start = bytes.find('\x1b'); start != std::string::npos;
@@ -198,10 +193,11 @@ std::optional<CursorPosition> cut_cursor_report(std::string& bytes) {
 }
 
 bool wait_readable(int fd, std::int64_t timeout_ms) {
-  std::int64_t deadline = now_ms() + timeout_ms;
+  std::int64_t deadline = steady_milliseconds() + timeout_ms;
   for (;;) {
     struct pollfd waiter = {fd, POLLIN, 0};
-    int got = ::poll(&waiter, 1, static_cast<int>(std::max<std::int64_t>(0, deadline - now_ms())));
+    int got = ::poll(&waiter, 1,
+                     static_cast<int>(std::max<std::int64_t>(0, deadline - steady_milliseconds())));
     if (got > 0) return (waiter.revents & POLLIN) && !(waiter.revents & (POLLERR | POLLNVAL));
     if (got == 0 || errno != EINTR) return false;
   }
@@ -213,12 +209,12 @@ std::optional<CursorPosition> ask_cursor(int in_fd, int out_fd, std::int64_t tim
                                          std::string& others) {
   write_raw(out_fd, "\x1b[6n", 4);
   std::string got;
-  std::int64_t deadline = now_ms() + timeout_ms;
+  std::int64_t deadline = steady_milliseconds() + timeout_ms;
   std::optional<CursorPosition> position;
   for (;;) {
     position = cut_cursor_report(got);
     if (position) break;
-    std::int64_t left = deadline - now_ms();
+    std::int64_t left = deadline - steady_milliseconds();
     if (left <= 0 || !wait_readable(in_fd, left)) break;
     char chunk[256];
     ssize_t count = ::read(in_fd, chunk, sizeof chunk);
@@ -403,9 +399,10 @@ InputState TerminalSession::wait(std::int64_t timeout_ms) {
       return InputState::timed_out;
     }
   }
-  std::int64_t deadline = now_ms() + timeout_ms;
+  std::int64_t deadline = steady_milliseconds() + timeout_ms;
   for (;;) {
-    std::int64_t left = timeout_ms < 0 ? -1 : std::max<std::int64_t>(0, deadline - now_ms());
+    std::int64_t left =
+        timeout_ms < 0 ? -1 : std::max<std::int64_t>(0, deadline - steady_milliseconds());
     struct pollfd waiter = {saved.input_fd, POLLIN, 0};
     int got = ::poll(&waiter, 1, static_cast<int>(left));
     if (got > 0) {

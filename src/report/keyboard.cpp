@@ -32,14 +32,12 @@ int RedirectedKeyboard::refill() {
   return buffer_[next_++];
 }
 
-FlushingKeyboard::FlushingKeyboard(Keyboard& keys, std::function<void()> flush,
-                                   std::function<std::int64_t()> clock)
-    : keys_(keys), flush_(std::move(flush)), clock_(std::move(clock)) {}
+FlushingKeyboard::FlushingKeyboard(Keyboard& keys, std::function<void()> flush, Clock clock)
+    : keys_(keys), flush_(std::move(flush)), pacer_(flush_interval_ms, std::move(clock)) {}
 
 int FlushingKeyboard::poll_key() {
-  if (--countdown_ <= 0) {
-    countdown_ = polls_per_clock_check;
-    std::int64_t now = clock_();
+  if (pacer_.clock_due()) {
+    std::int64_t now = pacer_.now();
     if (now - last_flush_ms_ >= flush_interval_ms) {
       last_flush_ms_ = now;
       flush_();

@@ -1,6 +1,6 @@
 #include "report/terminal_keyboard.h"
 
-#include <chrono>
+#include <algorithm>
 
 namespace report {
 
@@ -21,12 +21,6 @@ std::size_t announced_length(unsigned char c) {
 }
 
 }  // namespace
-
-std::int64_t steady_milliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 void KeyDecoder::add(const unsigned char* bytes, std::size_t size, std::int64_t now_ms) {
   if (size == 0) return;
@@ -104,18 +98,17 @@ int KeyDecoder::key_code(std::size_t length) const {
 
 TerminalKeyboard::TerminalKeyboard(platform::KeyInput& input, std::function<void()> before_look,
                                    Clock clock)
-    : input_(input), before_look_(std::move(before_look)), clock_(std::move(clock)) {}
+    : input_(input),
+      before_look_(std::move(before_look)),
+      clock_(clock),
+      pacer_(look_interval_ms, std::move(clock)) {}
 
 int TerminalKeyboard::poll_key() {
-  if (!decoder_.incomplete()) {
-    // Nothing is held: most polls end here, without a clock or a system call.
-    if (--countdown_ > 0) return 0;
-  }
-  std::int64_t now = clock_();
-  // Polls that come seldom (slow reads between them) each look at the clock, so that
-  // ESC never waits for many of them.
-  countdown_ = now - last_clock_ms_ > look_interval_ms ? 1 : polls_per_clock_check;
-  last_clock_ms_ = now;
+  // Nothing held and no clock reading due: most polls end here, without a system call.
+  // (Polls that come seldom, slow reads between them, each read the clock, so that ESC
+  // never waits for many of them.)
+  if (!pacer_.clock_due() && !decoder_.incomplete()) return 0;
+  std::int64_t now = pacer_.now();
   if (last_look_ms_ < 0 || now - last_look_ms_ >= look_interval_ms) look(now);
   int key = held_key(now);
   if (key < 0 && input_.ended()) return input_ended;
@@ -175,11 +168,7 @@ void TerminalKeyboard::discard_and_wait_any() {
   for (std::int64_t left = discard_delay_ms; left > 0; left = deadline - clock_()) {
     platform::InputState state = input_.wait(left);
     if (state == platform::InputState::ended) return;
-    unsigned char bytes[256];
-    if (state == platform::InputState::ready) {
-      while (input_.read_now(bytes, sizeof bytes) == sizeof bytes) {
-      }
-    }
+    if (state == platform::InputState::ready) look(clock_());
   }
   input_.discard();
   decoder_.clear();

@@ -7,14 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/terminal.h"
 #include "report/keyboard.h"
 
 namespace report {
-
-// Milliseconds on a steady clock; replaceable so that tests need not sleep.
-using Clock = std::function<std::int64_t()>;
-std::int64_t steady_milliseconds();
 
 // Sorts terminal bytes into keys. A key the terminal sends as an escape sequence has
 // the code 0; a lone ESC is 27 once no more bytes follow it in time.
@@ -42,8 +39,6 @@ class KeyDecoder {
 
 class TerminalKeyboard final : public Keyboard {
  public:
-  // Polls this many times between two readings of the clock.
-  static constexpr int polls_per_clock_check = 64;
   // The terminal is read at most this often while polls find nothing.
   static constexpr std::int64_t look_interval_ms = 1;
   // The fatal report's pause before it throws type-ahead away.
@@ -52,7 +47,7 @@ class TerminalKeyboard final : public Keyboard {
   // before_look runs each time the terminal is read and before every wait (the caller
   // flushes its output there).
   TerminalKeyboard(platform::KeyInput& input, std::function<void()> before_look,
-                   Clock clock = steady_milliseconds);
+                   Clock clock = platform::steady_milliseconds);
 
   int poll_key() override;
   int wait_key() override;
@@ -69,9 +64,8 @@ class TerminalKeyboard final : public Keyboard {
   std::function<void()> before_look_;
   Clock clock_;
   KeyDecoder decoder_;
-  int countdown_ = 0;
+  PollPacer pacer_;
   std::int64_t last_look_ms_ = -1;
-  std::int64_t last_clock_ms_ = 0;
 };
 
 }  // namespace report

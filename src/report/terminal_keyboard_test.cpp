@@ -147,7 +147,7 @@ TEST_F(TerminalKeyboardTest, PollsReadTheTerminalAtMostOncePerInterval) {
   EXPECT_EQ(typed.reads, 1);
   EXPECT_EQ(looks, 1);
   typed.now += TerminalKeyboard::look_interval_ms;
-  for (int i = 0; i < TerminalKeyboard::polls_per_clock_check; ++i)
+  for (int i = 0; i < PollPacer::polls_per_clock_check; ++i)
     keyboard.poll_key();
   EXPECT_EQ(typed.reads, 2);
 }

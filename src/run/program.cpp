@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -98,7 +99,7 @@ void run_with(std::string_view command_tail, platform::TerminalSession& terminal
   } else {
     keys = std::make_unique<report::RedirectedKeyboard>(platform::standard_input, flush);
     keyboard = output_is_terminal ? std::make_unique<report::FlushingKeyboard>(
-                                        *keys, flush, report::steady_milliseconds)
+                                        *keys, flush, platform::steady_milliseconds)
                                   : std::move(keys);
   }
   run_sequence(command_tail, {console, *keyboard, compare::posix_file_layer(),
