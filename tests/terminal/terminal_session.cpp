@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -567,38 +566,6 @@ std::string describe_mode_difference(const termios& before, const termios& after
     out << "speed changed; ";
   }
   return out.str();
-}
-
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "duoscan-vt-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
-  path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDirectory::write_file(const std::string& name, std::string_view content) const {
-  std::string full = path_ + "/" + name;
-  int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) fail("create " + full);
-  write_fully(fd, content);
-  ::close(fd);
-}
-
-void ScratchDirectory::write_sparse_file(
-    const std::string& name, std::int64_t size,
-    const std::vector<std::pair<std::int64_t, unsigned char>>& bytes) const {
-  std::string full = path_ + "/" + name;
-  int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) fail("create " + full);
-  if (::ftruncate(fd, size) != 0) fail("ftruncate " + full);
-  for (auto [offset, value] : bytes) {
-    if (::pwrite(fd, &value, 1, offset) != 1) fail("pwrite " + full);
-  }
-  ::close(fd);
 }
 
 }  // namespace terminal_test

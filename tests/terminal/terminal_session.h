@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace terminal_test {
 
 using namespace std::chrono_literals;
@@ -172,22 +174,19 @@ class TerminalSession {
 std::string describe_mode_difference(const termios& before, const termios& after);
 
 // A fresh directory for the files of one test, removed with everything in it at the end.
-class ScratchDirectory {
+class ScratchDirectory : public e2e::TempDir {
  public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::string& path() const { return path_; }
-  void write_file(const std::string& name, std::string_view content) const;
+  void write_file(const std::string& name, std::string_view content) const {
+    make_file(name, std::string(content));
+  }
   // A file of the given size that is all zeros but for the bytes placed at given offsets,
   // stored sparsely so that very large files cost nothing.
   void write_sparse_file(const std::string& name, std::int64_t size,
-                         const std::vector<std::pair<std::int64_t, unsigned char>>& bytes) const;
-
- private:
-  std::string path_;
+                         const std::vector<std::pair<std::int64_t, unsigned char>>& bytes) const {
+    make_sparse(name, size);
+    for (auto [offset, value] : bytes)
+      write_at(name, offset, std::string(1, static_cast<char>(value)));
+  }
 };
 
 }  // namespace terminal_test
