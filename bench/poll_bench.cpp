@@ -10,7 +10,7 @@
 #include "report/keyboard.h"
 
 #ifdef DUOSCAN_BENCH_TERMINAL_KEYBOARD
-#include "platform/terminal.h"
+#include "platform/key_input.h"
 #include "report/terminal_keyboard.h"
 #endif
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/terminal.h"
+#include "platform/key_input.h"
 #include "report/keyboard.h"
 
 namespace report {

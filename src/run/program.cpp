@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/clock.h"
+#include "platform/locale.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -59,18 +60,18 @@ class ScreenSetup {
         platform::terminal_size(platform::standard_output).value_or(usual_size);
     area_rows_ = std::max<std::int64_t>(size.rows - 1, 1);
     std::optional<platform::CursorPosition> cursor = terminal_.query_cursor(cursor_answer_ms);
-    if (size.rows > 1) terminal_.take_rows(area_rows_);
+    if (size.rows > 1) terminal_.set_scrolling_region(area_rows_);
     return cursor;
   }
 
   // Runs after each flush: a resize or a stop and resume moves what the screen knows.
   void follow_terminal() {
     std::optional<platform::CursorPosition> cursor;
-    if (terminal_.take_resized()) {
+    if (terminal_.consume_resized()) {
       cursor = take_area();
       screen_->area_changed(area_rows_);
-      terminal_.take_resumed();
-    } else if (terminal_.take_resumed()) {
+      terminal_.consume_resumed();
+    } else if (terminal_.consume_resumed()) {
       cursor = terminal_.query_cursor(cursor_answer_ms);
     }
     if (cursor) screen_->cursor_moved_to(cursor->row, cursor->column);

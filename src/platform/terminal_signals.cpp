@@ -1,0 +1,173 @@
+#include "platform/terminal_signals.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+SavedTerminal saved_terminal;
+
+namespace {
+
+SavedTerminal& saved = saved_terminal;
+
+constexpr int handled_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
+struct sigaction previous_actions[sizeof handled_signals / sizeof handled_signals[0]];
+struct sigaction previous_resize_action;
+bool watching_resize = false;
+
+// CAN first: it cancels an escape sequence that a signal may have cut in half. Then the
+// scrolling region is reset with the cursor saved around it (resetting homes the cursor).
+constexpr char restore_bytes[] =
+    "\x18\x1b"
+    "7\x1b[r\x1b"
+    "8";
+
+void set_default_and_raise(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal_number);
+}
+
+void install(int signal_number, void (*handler)(int));
+
+void on_ending_signal(int signal_number) {
+  give_back();
+  set_default_and_raise(signal_number);
+}
+
+void on_stop_signal(int signal_number) {
+  if (saved.active) give_back();
+  set_default_and_raise(signal_number);  // stops here until SIGCONT
+  install(signal_number, on_stop_signal);
+  // A process group without a parent shell is not stopped at all: carry on as before.
+  if (saved.active && !saved.taken) take_back();
+}
+
+void on_continue_signal(int) {
+  if (saved.active) take_back();
+}
+
+void on_resize_signal(int) {
+  saved.resized = 1;
+}
+
+void install(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int other : handled_signals) {
+    if (other != SIGCONT) sigaddset(&action.sa_mask, other);
+  }
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+// The signal path's own writer rather than write_all: it calls nothing but write(2), so
+// it is safe in a handler, and it gives up on any failure but EINTR where write_all would
+// wait for a non-blocking descriptor to drain, which a handler must never do. Its callers
+// in the handlers put errno back, so the code they interrupted sees its own.
+void write_raw(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t put = ::write(fd, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (put == 0) return;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+bool in_foreground(int fd) {
+  pid_t group = ::tcgetpgrp(fd);
+  return group >= 0 && group == ::getpgrp();
+}
+
+void give_back() {
+  int saved_errno = errno;
+  if (saved.output_fd >= 0) {
+    if (saved.taken && saved.region_length > 0)
+      write_raw(saved.output_fd, restore_bytes, sizeof restore_bytes - 1);
+    if (saved.line_open) {
+      write_raw(saved.output_fd, "\r\n", 2);
+      saved.line_open = 0;
+    }
+  }
+  if (saved.raw_on) ::tcsetattr(saved.input_fd, TCSANOW, &saved.original);
+  saved.raw_on = 0;
+  saved.taken = 0;
+  errno = saved_errno;
+}
+
+void take_back() {
+  int saved_errno = errno;
+  int probe = saved.input_fd >= 0 ? saved.input_fd : saved.output_fd;
+  if (probe >= 0 && !in_foreground(probe)) {
+    errno = saved_errno;
+    return;  // put in the background: wait for the SIGCONT of the next fg
+  }
+  if (saved.input_fd >= 0 && ::tcsetattr(saved.input_fd, TCSANOW, &saved.raw) == 0)
+    saved.raw_on = 1;
+  if (saved.output_fd >= 0 && saved.region_length > 0)
+    write_raw(saved.output_fd, saved.region_bytes, saved.region_length);
+  saved.taken = 1;
+  saved.resumed = 1;
+  errno = saved_errno;
+}
+
+void install_signal_handlers(bool watch_resize) {
+  for (std::size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
+    ::sigaction(handled_signals[i], nullptr, &previous_actions[i]);
+    if (previous_actions[i].sa_handler == SIG_IGN) continue;
+    int signal_number = handled_signals[i];
+    if (signal_number == SIGTSTP) {
+      install(signal_number, on_stop_signal);
+    } else if (signal_number == SIGCONT) {
+      install(signal_number, on_continue_signal);
+    } else {
+      install(signal_number, on_ending_signal);
+    }
+  }
+  watching_resize = watch_resize;
+  if (watch_resize) {
+    struct sigaction action {};
+    action.sa_handler = on_resize_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGWINCH, &action, &previous_resize_action);
+  }
+}
+
+void remove_signal_handlers() {
+  for (std::size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
+    if (previous_actions[i].sa_handler != SIG_IGN)
+      ::sigaction(handled_signals[i], &previous_actions[i], nullptr);
+  }
+  if (watching_resize) ::sigaction(SIGWINCH, &previous_resize_action, nullptr);
+  watching_resize = false;
+}
+
+SignalsHeld::SignalsHeld() {
+  sigset_t all;
+  sigemptyset(&all);
+  for (int signal_number : handled_signals)
+    sigaddset(&all, signal_number);
+  ::sigprocmask(SIG_BLOCK, &all, &before_);
+}
+
+SignalsHeld::~SignalsHeld() {
+  ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
+}  // namespace platform
