@@ -15,7 +15,7 @@ Range fix_range(std::int64_t start_offset, std::int64_t end_offset, std::int64_t
   return range;
 }
 
-void put_range_header(report::Console& console, const Range& range, std::int64_t& line_count) {
+void put_range_header(report::Console& console, const Range& range) {
   console.put_text("Comparison START OFFSET::");
   console.put_number(range.start_offset);
   console.put_line(range.start_offset == 0 ? "(FIRST byte)" : "");
@@ -30,10 +30,8 @@ void put_range_header(report::Console& console, const Range& range, std::int64_t
     console.put_line(")");
   }
   console.put_line("");
-  line_count += 4;
   console.put_line("Press <ESC> anytime to ABORT program...");
   console.put_line("");
-  line_count += 2;
 }
 
 }  // namespace compare

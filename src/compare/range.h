@@ -18,7 +18,7 @@ struct Range {
 Range fix_range(std::int64_t start_offset, std::int64_t end_offset, std::int64_t file1_length,
                 std::int64_t file2_length);
 
-// The START and END lines and the ESC hint, six console lines in all.
-void put_range_header(report::Console& console, const Range& range, std::int64_t& line_count);
+// The START and END lines and the ESC hint.
+void put_range_header(report::Console& console, const Range& range);
 
 }  // namespace compare

@@ -62,8 +62,12 @@ class ScanTest : public testing::Test {
     ComparedFiles files(layer);
     EXPECT_EQ(files.open_files("a", "b"), OpenFailure::none);
     Range range = fix_range(start, end, files.file_length(1), files.file_length(2));
-    std::int64_t line_count = 14;
-    report::Pager pager(console, keyboard, page_length, line_count);
+    // The run's 14 banner and header lines come first and fill the first page too.
+    for (int line = 0; line < 14; ++line)
+      console.put_line("header");
+    console.flush();
+    sink.bytes.clear();
+    report::Pager pager(console, keyboard, page_length, 0);
     report::Flow flow = scan({files, console, keyboard, pager, diff_count}, range);
     console.flush();
     return flow;

@@ -104,6 +104,7 @@ void Console::put_line(std::string_view text) {
   fit(text.size());
   emit(text);
   line_end();
+  ++lines_put_;
 }
 
 void Console::put_number(std::int64_t n) {
@@ -131,6 +132,7 @@ void Console::beep() {
 void Console::put_plain_line(std::string_view text) {
   buffer_.append(text);
   buffer_ += "\r\n";
+  ++lines_put_;
   if (buffer_.size() >= flush_size) flush();
 }
 

@@ -58,6 +58,10 @@ class Console {
   std::int64_t column() const;
   bool on_screen() const { return screen_ != nullptr; }
 
+  // Lines closed by put_line or put_plain_line so far. A line the fit rule breaks still
+  // counts once: the page count is of lines put, not of rows shown.
+  std::int64_t lines_put() const { return lines_put_; }
+
  private:
   void fit(std::size_t length);
   void emit(std::string_view text);
@@ -67,6 +71,7 @@ class Console {
   Screen* screen_;
   std::string buffer_;
   std::int64_t column_ = 1;  // redirected output only; the screen keeps its own cursor
+  std::int64_t lines_put_ = 0;
 };
 
 }  // namespace report

@@ -14,18 +14,17 @@ Flow react_to_key(Console& console, int key_code) {
   return Flow::go_on;
 }
 
-Pager::Pager(Console& console, Keyboard& keyboard, std::int64_t page_length,
-             std::int64_t& line_count)
-    : console_(console), keyboard_(keyboard), page_length_(page_length), line_count_(line_count) {}
+Pager::Pager(Console& console, Keyboard& keyboard, std::int64_t page_length, std::int64_t run_start)
+    : console_(console), keyboard_(keyboard), page_length_(page_length), page_start_(run_start) {}
 
 Flow Pager::page_check() {
-  ++line_count_;
-  if (page_length_ <= 0 || line_count_ != page_length_) return Flow::go_on;
+  if (page_length_ <= 0 || line_count() != page_length_) return Flow::go_on;
   console_.put_text("Press <ANY KEY> to continue or <ESC> to abort...");
   Flow flow = react_to_key(console_, keyboard_.wait_key());
   if (flow != Flow::go_on) return flow;
+  // The prompt's line is no line of the page.
   console_.put_line("");
-  line_count_ = 0;
+  page_start_ = console_.lines_put();
   return Flow::go_on;
 }
 

@@ -21,17 +21,22 @@ Flow react_to_key(Console& console, int key_code);
 
 class Pager {
  public:
-  // line_count is the run's line counter, shared with the header lines before the scan.
-  Pager(Console& console, Keyboard& keyboard, std::int64_t page_length, std::int64_t& line_count);
+  // The console counts the lines; the pager only marks where the page began. run_start is
+  // the console's lines_put() when the run began: the banner and header lines fill the
+  // first page too.
+  Pager(Console& console, Keyboard& keyboard, std::int64_t page_length, std::int64_t run_start);
 
-  // Counts one difference line and pauses when the page is full.
+  // Called after each difference line; pauses when the page is full.
   Flow page_check();
+
+  // Lines put since the start of the run or since the last pause.
+  std::int64_t line_count() const { return console_.lines_put() - page_start_; }
 
  private:
   Console& console_;
   Keyboard& keyboard_;
   std::int64_t page_length_;
-  std::int64_t& line_count_;
+  std::int64_t page_start_;
 };
 
 }  // namespace report

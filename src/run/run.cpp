@@ -84,9 +84,9 @@ void fatal_report(const RunIo& io, compare::ComparedFiles& files, const std::str
 }
 
 // From the open files to the end of the scan. Returns how the scan ended.
-void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTable& table) {
+void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTable& table,
+                   std::int64_t run_start) {
   Console& console = io.console;
-  std::int64_t line_count = 4;
   const std::string& file1_name = table.word(1);
   const std::string& file2_name = table.word(2);
 
@@ -100,9 +100,7 @@ void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTab
   Settings settings;
   read_switches(table, settings);
   put_page_length_line(console, settings.page_length);
-  line_count += 2;
   put_file_name_line(console, file1_name, file2_name);
-  line_count += 2;
   if (upper_case(file1_name) == upper_case(file2_name)) {
     console.beep();
     console.put_line("ERROR!  YOU MUST SPECIFY TWO >>>DIFFERENT<<< FILES TO COMPARE...");
@@ -113,10 +111,10 @@ void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTab
   std::int64_t file2_length = files.file_length(2);
   compare::Range range =
       compare::fix_range(settings.start_offset, settings.end_offset, file1_length, file2_length);
-  compare::put_range_header(console, range, line_count);
+  compare::put_range_header(console, range);
 
   std::int64_t diff_count = 0;
-  report::Pager pager(console, io.keyboard, settings.page_length, line_count);
+  report::Pager pager(console, io.keyboard, settings.page_length, run_start);
   compare::scan({files, console, io.keyboard, pager, diff_count}, range);
 }
 
@@ -124,6 +122,7 @@ void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTab
 
 void run_sequence(std::string_view command_tail, const RunIo& io) {
   compare::ComparedFiles files(io.files);
+  const std::int64_t run_start = io.console.lines_put();
   put_banner(io.console);
 
   WordTable table = split_words(command_text(command_tail));
@@ -133,7 +132,7 @@ void run_sequence(std::string_view command_tail, const RunIo& io) {
     return;
   }
   try {
-    compare_files(io, files, table);
+    compare_files(io, files, table, run_start);
   } catch (const NumberError& error) {
     fatal_report(io, files, error.what(), "read_switches");
     return;
