@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "report/fatal_places.h"
+
 namespace compare {
 
 namespace {
@@ -20,7 +22,7 @@ class PosixFileLayer final : public FileLayer {
   void close(int fd) override { platform::close_file(fd); }
 };
 
-std::string file_place(const char* operation, int which) {
+std::string file_place(std::string_view operation, int which) {
   return std::string(operation) + " of FILE" + std::to_string(which);
 }
 
@@ -90,7 +92,7 @@ std::int64_t ComparedFiles::file_length(int which) {
   platform::LengthResult result = layer_.length(fds_[which - 1]);
   if (result.error != 0) {
     throw FileError(result.seek_failed ? "Bad record number" : read_failure_message(result.error),
-                    file_place("file_length", which));
+                    file_place(report::fatal_place::file_length, which));
   }
   return result.length;
 }
@@ -100,7 +102,8 @@ void ComparedFiles::read_window(int which, std::int64_t offset) {
   platform::ReadResult result = layer_.read_at(fds_[which - 1], offset, window.data(), window_size);
   if (result.error != 0) {
     throw FileError(read_failure_message(result.error),
-                    file_place("read_window", which) + " at offset " + std::to_string(offset));
+                    file_place(report::fatal_place::read_window, which) + " at offset " +
+                        std::to_string(offset));
   }
   if (result.count < window_size)
     std::memset(window.data() + result.count, 0, window_size - result.count);

@@ -4,6 +4,7 @@
 
 #include "compare/range.h"
 #include "compare/scan.h"
+#include "report/fatal_places.h"
 #include "report/pager.h"
 #include "run/command_line.h"
 #include "run/read_number.h"
@@ -83,7 +84,9 @@ void fatal_report(const RunIo& io, compare::ComparedFiles& files, const std::str
   console.flush();
 }
 
-// From the open files to the end of the scan. Returns how the scan ended.
+// From the opening of the files to the end of the scan. Every way out of it, a refusal,
+// an open error, the end of the range, ESC or the end of the input, has written its last
+// lines already and ends the run the same way, so the scan's Flow is not passed on.
 void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTable& table,
                    std::int64_t run_start) {
   Console& console = io.console;
@@ -97,6 +100,8 @@ void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTab
     return;
   }
 
+  // The switches are read only now: with a file that cannot be opened the user learns
+  // that, and a switch value too large to hold does not end the run first.
   Settings settings;
   read_switches(table, settings);
   put_page_length_line(console, settings.page_length);
@@ -134,7 +139,7 @@ void run_sequence(std::string_view command_tail, const RunIo& io) {
   try {
     compare_files(io, files, table, run_start);
   } catch (const NumberError& error) {
-    fatal_report(io, files, error.what(), "read_switches");
+    fatal_report(io, files, error.what(), std::string(report::fatal_place::read_switches));
     return;
   } catch (const compare::FileError& error) {
     fatal_report(io, files, error.message(), error.place());
