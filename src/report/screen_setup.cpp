@@ -1,0 +1,54 @@
+#include "report/screen_setup.h"
+
+#include <algorithm>
+
+#include "platform/locale.h"
+#include "platform/output.h"
+
+namespace report {
+
+namespace {
+
+constexpr std::int64_t cursor_answer_ms = 250;
+constexpr platform::TerminalSize usual_size = {25, 80};
+
+}  // namespace
+
+void TerminalSink::write(const char* data, std::size_t size) {
+  terminal_.set_line_open(true);
+  platform::write_all(platform::standard_output, data, size);
+}
+
+ScreenSetup::ScreenSetup(platform::TerminalSession& terminal) : terminal_(terminal) {
+  std::optional<platform::CursorPosition> cursor = take_area();
+  platform::CursorPosition start = cursor.value_or(platform::CursorPosition{area_rows_, 1});
+  GlyphSet glyphs = platform::locale_uses_utf8() ? GlyphSet::utf8 : GlyphSet::ascii;
+  screen_ = std::make_unique<TerminalScreen>(area_rows_, start.row, start.column, glyphs,
+                                             [this](bool line_open) {
+                                               terminal_.set_line_open(line_open);
+                                               follow_terminal();
+                                             });
+}
+
+std::optional<platform::CursorPosition> ScreenSetup::take_area() {
+  platform::TerminalSize size =
+      platform::terminal_size(platform::standard_output).value_or(usual_size);
+  area_rows_ = std::max<std::int64_t>(size.rows - 1, 1);
+  std::optional<platform::CursorPosition> cursor = terminal_.query_cursor(cursor_answer_ms);
+  if (size.rows > 1) terminal_.set_scrolling_region(area_rows_);
+  return cursor;
+}
+
+void ScreenSetup::follow_terminal() {
+  std::optional<platform::CursorPosition> cursor;
+  if (terminal_.consume_resized()) {
+    cursor = take_area();
+    screen_->area_changed(area_rows_);
+    terminal_.consume_resumed();
+  } else if (terminal_.consume_resumed()) {
+    cursor = terminal_.query_cursor(cursor_answer_ms);
+  }
+  if (cursor) screen_->cursor_moved_to(cursor->row, cursor->column);
+}
+
+}  // namespace report

@@ -1,0 +1,45 @@
+// The terminal screen set up on the real terminal: the output area as its scrolling
+// region, kept in step with resizes and resumes, and the sink that writes to it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/terminal.h"
+#include "report/console.h"
+#include "report/terminal_screen.h"
+
+namespace report {
+
+// Standard output on a terminal. While a write is under way a signal may cut it short
+// anywhere, so until the screen reports where it stands the line counts as open.
+class TerminalSink final : public OutputSink {
+ public:
+  explicit TerminalSink(platform::TerminalSession& terminal) : terminal_(terminal) {}
+  void write(const char* data, std::size_t size) override;
+
+ private:
+  platform::TerminalSession& terminal_;
+};
+
+// The output area is every row but the last; the terminal scrolls it by itself.
+class ScreenSetup {
+ public:
+  explicit ScreenSetup(platform::TerminalSession& terminal);
+
+  TerminalScreen& screen() { return *screen_; }
+
+ private:
+  // Makes every row but the last the scrolling region; returns where the cursor was.
+  std::optional<platform::CursorPosition> take_area();
+  // Runs after each flush: a resize or a stop and resume moves what the screen knows.
+  void follow_terminal();
+
+  platform::TerminalSession& terminal_;
+  std::int64_t area_rows_ = 1;
+  std::unique_ptr<TerminalScreen> screen_;
+};
+
+}  // namespace report
