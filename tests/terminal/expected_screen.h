@@ -9,16 +9,16 @@
 
 namespace terminal_test {
 
-struct TerminalSize {
+struct ScreenSize {
   int rows;
   int cols;
 };
 
-inline std::string size_name(const TerminalSize& size) {
+inline std::string size_name(const ScreenSize& size) {
   return std::to_string(size.cols) + "x" + std::to_string(size.rows);
 }
 
-inline std::ostream& operator<<(std::ostream& out, const TerminalSize& size) {
+inline std::ostream& operator<<(std::ostream& out, const ScreenSize& size) {
   return out << size_name(size);
 }
 

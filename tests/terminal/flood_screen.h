@@ -6,7 +6,7 @@
 #include <string>
 
 #include "expected_screen.h"
-#include "terminal_session.h"
+#include "pty_session.h"
 
 namespace terminal_test {
 
@@ -17,7 +17,7 @@ inline long a_against_b_offset(const std::string& row) {
   return row == a_against_b_line(offset) ? offset : -1;
 }
 
-inline long newest_offset_shown(const TerminalSession& session) {
+inline long newest_offset_shown(const PtySession& session) {
   long newest = -1;
   for (int row = 0; row < session.rows(); ++row)
     newest = std::max(newest, a_against_b_offset(session.row_text(row)));
@@ -27,7 +27,7 @@ inline long newest_offset_shown(const TerminalSession& session) {
 // The lines scroll within every row but the last: the cursor row (the second last) holds
 // at most part of a line, the two rows above it consecutive lines, the last row nothing.
 // Were the whole screen scrolling, the row above an empty last row would hold a whole line.
-inline bool scrolling_within_output_area(const TerminalSession& session) {
+inline bool scrolling_within_output_area(const PtySession& session) {
   int last = session.rows() - 1;
   long above = a_against_b_offset(session.row_text(last - 2));
   return session.row_text(last).empty() && a_against_b_offset(session.row_text(last - 1)) < 0 &&

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "expected_screen.h"
+#include "pty_session.h"
 #include "terminal_runs.h"
-#include "terminal_session.h"
 
 namespace terminal_test {
 namespace {
@@ -35,10 +35,10 @@ class HangUpAtPause : public ::testing::TestWithParam<HangUpCase> {};
 
 TEST_P(HangUpAtPause, EndsPromptly) {
   const HangUpCase& c = GetParam();
-  ScratchDirectory directory;
-  directory.write_file("a.bin", std::string(100, 'A'));
-  directory.write_file("b.bin", std::string(100, 'B'));
-  TerminalSession session(25, 80);
+  TempDir directory;
+  directory.make_file("a.bin", std::string(100, 'A'));
+  directory.make_file("b.bin", std::string(100, 'B'));
+  PtySession session(25, 80);
   LaunchOptions options = in_directory(directory, {"a.bin", "b.bin", "/P:15"});
   options.ignored_signals = c.ignored_signals;
   session.start(DUOSCAN_BINARY, options);
@@ -65,11 +65,11 @@ INSTANTIATE_TEST_SUITE_P(TerminalHangUp, HangUpAtPause, ::testing::ValuesIn(hang
 // A scan of equal files far longer than the test's patience: with the hang-up signal
 // ignored, the polls of the scan must notice that no key can ever come again.
 TEST(TerminalHangUp, DuringAScanWithSighupIgnoredEndsTheRun) {
-  ScratchDirectory directory;
+  TempDir directory;
   constexpr std::int64_t size = 200'000'000'000;
-  directory.write_sparse_file("a.bin", size, {});
-  directory.write_sparse_file("b.bin", size, {});
-  TerminalSession session(25, 80);
+  directory.make_sparse("a.bin", size);
+  directory.make_sparse("b.bin", size);
+  PtySession session(25, 80);
   LaunchOptions options = in_directory(directory, {"a.bin", "b.bin", "/E:199999999999"});
   options.ignored_signals = {SIGHUP};
   session.start(DUOSCAN_BINARY, options);

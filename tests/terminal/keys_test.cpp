@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "expected_screen.h"
+#include "flood_screen.h"
+#include "pty_session.h"
 #include "terminal_runs.h"
-#include "terminal_session.h"
 
 namespace terminal_test {
 namespace {
 
 // The row that shows text, or -1.
-int row_of(const TerminalSession& session, const std::string& text) {
+int row_of(const PtySession& session, const std::string& text) {
   for (int row = 0; row < session.rows(); ++row) {
     if (session.row_text(row) == text) return row;
   }
@@ -23,23 +24,16 @@ int row_of(const TerminalSession& session, const std::string& text) {
 
 // Files of 'A' and 'B' that differ at every offset: far more difference lines than a test
 // ever lets the program write.
-void write_differing_everywhere(const ScratchDirectory& directory, std::size_t length) {
-  directory.write_file("a.bin", std::string(length, 'A'));
-  directory.write_file("b.bin", std::string(length, 'B'));
-}
-
-// The offset in a difference line of 'A' against 'B', or -1 when row is none.
-long a_against_b_offset(const std::string& row) {
-  if (row.rfind("OFFSET::", 0) != 0 || row.size() < 16) return -1;
-  long offset = std::stol(row.substr(8, 8));
-  return row == a_against_b_line(offset) ? offset : -1;
+void write_differing_everywhere(const TempDir& directory, std::size_t length) {
+  directory.make_file("a.bin", std::string(length, 'A'));
+  directory.make_file("b.bin", std::string(length, 'B'));
 }
 
 TEST(TerminalKeys, EscDuringByteScanAborts) {
   const std::size_t length = 8 << 20;
-  ScratchDirectory directory;
+  TempDir directory;
   write_differing_everywhere(directory, length);
-  TerminalSession session(25, 80);
+  PtySession session(25, 80);
   session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin"}));
   ASSERT_TRUE(session.wait_until([&] { return shows_difference_line(session); }))
       << session.screen_dump();
@@ -54,17 +48,17 @@ TEST(TerminalKeys, EscDuringByteScanAborts) {
   long last_offset = a_against_b_offset(session.row_text(message_row - 2));
   EXPECT_GE(last_offset, 0) << session.screen_dump();
   EXPECT_LT(last_offset, static_cast<long>(length) - 1);
-  EXPECT_EQ(session.cursor(), (CursorPosition{message_row + 1, 0})) << session.screen_dump();
+  EXPECT_EQ(session.cursor(), (ZeroBasedCursor{message_row + 1, 0})) << session.screen_dump();
   EXPECT_FALSE(session.screen_contains(no_differences));
 }
 
 TEST(TerminalKeys, EscDuringEqualStretchAborts) {
   // Two equal files of two thousand million bytes, skipped window by window.
   const std::int64_t length = 2000000000;
-  ScratchDirectory directory;
-  directory.write_sparse_file("a.bin", length, {});
-  directory.write_sparse_file("b.bin", length, {});
-  TerminalSession session(25, 80);
+  TempDir directory;
+  directory.make_sparse("a.bin", length);
+  directory.make_sparse("b.bin", length);
+  PtySession session(25, 80);
   session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin", "/E:2000000000"}));
   ASSERT_TRUE(session.wait_for_text("Press <ESC> anytime to ABORT program..."))
       << session.screen_dump();
@@ -76,14 +70,14 @@ TEST(TerminalKeys, EscDuringEqualStretchAborts) {
   EXPECT_EQ(session.row_text(14), "") << session.screen_dump();
   EXPECT_EQ(session.row_text(15), abort_message) << session.screen_dump();
   EXPECT_EQ(session.row_text(16), "") << session.screen_dump();
-  EXPECT_EQ(session.cursor(), (CursorPosition{16, 0})) << session.screen_dump();
+  EXPECT_EQ(session.cursor(), (ZeroBasedCursor{16, 0})) << session.screen_dump();
   EXPECT_FALSE(session.screen_contains(no_differences));
 }
 
 TEST(TerminalKeys, CtrlCDuringScanIsAPlainKey) {
-  ScratchDirectory directory;
+  TempDir directory;
   write_differing_everywhere(directory, 8 << 20);
-  TerminalSession session(25, 80);
+  PtySession session(25, 80);
   session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin"}));
   ASSERT_TRUE(session.wait_until([&] { return shows_difference_line(session); }))
       << session.screen_dump();
@@ -101,9 +95,9 @@ TEST(TerminalKeys, CtrlCDuringScanIsAPlainKey) {
 }
 
 TEST(TerminalKeys, EscTypedBeforeStartAbortsAtFirstPoll) {
-  ScratchDirectory directory;
+  TempDir directory;
   write_differing_everywhere(directory, 1000);
-  TerminalSession session(25, 80);
+  PtySession session(25, 80);
   LaunchOptions options = in_directory(directory, {"a.bin", "b.bin"});
   options.typed_ahead = "\x1b";
   session.start(DUOSCAN_BINARY, options);
@@ -130,13 +124,13 @@ class TerminalPagePause : public ::testing::Test {
         << session_.screen_dump();
   }
 
-  ScratchDirectory directory_;
-  TerminalSession session_{25, 80};
+  TempDir directory_;
+  PtySession session_{25, 80};
 };
 
 TEST_F(TerminalPagePause, PromptFollowsFirstDifferenceLineAndWaits) {
   EXPECT_EQ(session_.row_text(14), a_against_b_line(0));
-  EXPECT_EQ(session_.cursor(), (CursorPosition{15, static_cast<int>(pause_prompt.size())}));
+  EXPECT_EQ(session_.cursor(), (ZeroBasedCursor{15, static_cast<int>(pause_prompt.size())}));
   session_.settle(300ms);
   EXPECT_TRUE(session_.running());
   EXPECT_EQ(session_.row_text(16), "") << session_.screen_dump();
@@ -149,13 +143,13 @@ TEST_F(TerminalPagePause, EscAtPromptAbortsOnTheNextLine) {
   EXPECT_EQ(session_.row_text(15), pause_prompt) << session_.screen_dump();
   EXPECT_EQ(session_.row_text(16), abort_message) << session_.screen_dump();
   EXPECT_EQ(session_.row_text(17), "") << session_.screen_dump();
-  EXPECT_EQ(session_.cursor(), (CursorPosition{17, 0})) << session_.screen_dump();
+  EXPECT_EQ(session_.cursor(), (ZeroBasedCursor{17, 0})) << session_.screen_dump();
 }
 
 // A key as the terminal sends it.
 struct KeyCase {
   std::string name;
-  std::function<void(TerminalSession&)> press;
+  std::function<void(PtySession&)> press;
   bool ends_pause;
 };
 
@@ -164,13 +158,13 @@ std::ostream& operator<<(std::ostream& out, const KeyCase& c) {
 }
 
 KeyCase key(std::string name, VTermKey k, VTermModifier mods, bool ends) {
-  return {std::move(name), [k, mods](TerminalSession& s) { s.press(k, mods); }, ends};
+  return {std::move(name), [k, mods](PtySession& s) { s.press(k, mods); }, ends};
 }
 KeyCase character(std::string name, std::uint32_t ch, VTermModifier mods, bool ends) {
-  return {std::move(name), [ch, mods](TerminalSession& s) { s.press_char(ch, mods); }, ends};
+  return {std::move(name), [ch, mods](PtySession& s) { s.press_char(ch, mods); }, ends};
 }
 KeyCase bytes(std::string name, std::string typed, bool ends) {
-  return {std::move(name), [typed](TerminalSession& s) { s.type(typed); }, ends};
+  return {std::move(name), [typed](PtySession& s) { s.type(typed); }, ends};
 }
 
 const std::vector<KeyCase> key_cases = {
@@ -232,10 +226,10 @@ INSTANTIATE_TEST_SUITE_P(TerminalKeys, KeyAtPause, ::testing::ValuesIn(key_cases
 // The fatal report waits for a key.
 
 TEST(TerminalKeys, FatalReportWaitsForOneKeyAfterDiscardingTypeAhead) {
-  ScratchDirectory directory;
-  directory.write_file("a.bin", "A");
-  directory.write_file("b.bin", "B");
-  TerminalSession session(25, 80);
+  TempDir directory;
+  directory.make_file("a.bin", "A");
+  directory.make_file("b.bin", "B");
+  PtySession session(25, 80);
   LaunchOptions options = in_directory(directory, {"a.bin", "b.bin", "/S:99999%"});
   // Typed before the report: thrown away, so they do not answer its question.
   options.typed_ahead = "qw";
@@ -248,7 +242,7 @@ TEST(TerminalKeys, FatalReportWaitsForOneKeyAfterDiscardingTypeAhead) {
   EXPECT_EQ(session.row_text(5).rfind("Type mismatch", 0), 0u) << session.screen_dump();
   EXPECT_EQ(session.row_text(6), "") << session.screen_dump();
   EXPECT_EQ(session.row_text(7), "Hit any key to return to system") << session.screen_dump();
-  EXPECT_EQ(session.cursor(), (CursorPosition{7, 31}));
+  EXPECT_EQ(session.cursor(), (ZeroBasedCursor{7, 31}));
 
   session.settle(1500ms);
   ASSERT_TRUE(session.running()) << "the report did not wait for a key\n" << session.screen_dump();
@@ -256,7 +250,7 @@ TEST(TerminalKeys, FatalReportWaitsForOneKeyAfterDiscardingTypeAhead) {
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
   // The key is not shown; the report's last line end leaves the cursor on the next row.
   EXPECT_EQ(session.row_text(7), "Hit any key to return to system") << session.screen_dump();
-  EXPECT_EQ(session.cursor(), (CursorPosition{8, 0})) << session.screen_dump();
+  EXPECT_EQ(session.cursor(), (ZeroBasedCursor{8, 0})) << session.screen_dump();
   EXPECT_FALSE(session.screen_contains("Page Length"));
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "expected_screen.h"
+#include "pty_session.h"
 #include "terminal_runs.h"
-#include "terminal_session.h"
 
 namespace terminal_test {
 namespace {
@@ -18,7 +18,7 @@ struct EndingCase {
   std::string name;
   std::vector<std::string> args;
   // Waits for the moment to act, then ends the run.
-  std::function<void(TerminalSession&)> end_run;
+  std::function<void(PtySession&)> end_run;
   int expected_signal;  // 0: the program exits with status 0
 };
 
@@ -26,25 +26,25 @@ std::ostream& operator<<(std::ostream& out, const EndingCase& c) {
   return out << c.name;
 }
 
-void wait_for_pause(TerminalSession& session) {
+void wait_for_pause(PtySession& session) {
   ASSERT_TRUE(session.wait_for_text(pause_prompt)) << session.screen_dump();
 }
 
 const std::vector<EndingCase> ending_cases = {
-    {"EndOfRange", {"a.bin", "b.bin"}, [](TerminalSession&) {}, 0},
-    {"Usage", {}, [](TerminalSession&) {}, 0},
-    {"SameNames", {"a.bin", "a.bin"}, [](TerminalSession&) {}, 0},
-    {"OpenError", {"missing.bin", "b.bin"}, [](TerminalSession&) {}, 0},
+    {"EndOfRange", {"a.bin", "b.bin"}, [](PtySession&) {}, 0},
+    {"Usage", {}, [](PtySession&) {}, 0},
+    {"SameNames", {"a.bin", "a.bin"}, [](PtySession&) {}, 0},
+    {"OpenError", {"missing.bin", "b.bin"}, [](PtySession&) {}, 0},
     {"EscAtPause",
      {"a.bin", "b.bin", "/P:15"},
-     [](TerminalSession& s) {
+     [](PtySession& s) {
        wait_for_pause(s);
        s.type("\x1b");
      },
      0},
     {"KeyAfterFatalReport",
      {"a.bin", "b.bin", "/S:99999%"},
-     [](TerminalSession& s) {
+     [](PtySession& s) {
        ASSERT_TRUE(s.wait_for_text("Hit any key to return to system")) << s.screen_dump();
        // A key typed during the report's short pause is thrown away: keep typing until
        // one is taken.
@@ -56,28 +56,28 @@ const std::vector<EndingCase> ending_cases = {
      0},
     {"SigtermAtPause",
      {"a.bin", "b.bin", "/P:15"},
-     [](TerminalSession& s) {
+     [](PtySession& s) {
        wait_for_pause(s);
        s.send_signal(SIGTERM);
      },
      SIGTERM},
     {"SighupAtPause",
      {"a.bin", "b.bin", "/P:15"},
-     [](TerminalSession& s) {
+     [](PtySession& s) {
        wait_for_pause(s);
        s.send_signal(SIGHUP);
      },
      SIGHUP},
     {"SigintAtPause",
      {"a.bin", "b.bin", "/P:15"},
-     [](TerminalSession& s) {
+     [](PtySession& s) {
        wait_for_pause(s);
        s.send_signal(SIGINT);
      },
      SIGINT},
     {"SigtermDuringScan",
      {"big1.bin", "big2.bin"},
-     [](TerminalSession& s) {
+     [](PtySession& s) {
        ASSERT_TRUE(s.wait_until([&] { return shows_difference_line(s); })) << s.screen_dump();
        s.send_signal(SIGTERM);
      },
@@ -88,12 +88,12 @@ class RunEnding : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(RunEnding, LeavesTerminalModesAndScrollingAsFound) {
   const EndingCase& c = GetParam();
-  ScratchDirectory directory;
-  directory.write_file("a.bin", std::string(100, 'A'));
-  directory.write_file("b.bin", std::string(100, 'B'));
-  directory.write_file("big1.bin", std::string(8 << 20, 'A'));
-  directory.write_file("big2.bin", std::string(8 << 20, 'B'));
-  TerminalSession session(25, 80);
+  TempDir directory;
+  directory.make_file("a.bin", std::string(100, 'A'));
+  directory.make_file("b.bin", std::string(100, 'B'));
+  directory.make_file("big1.bin", std::string(8 << 20, 'A'));
+  directory.make_file("big2.bin", std::string(8 << 20, 'B'));
+  PtySession session(25, 80);
   session.start(DUOSCAN_BINARY, in_directory(directory, c.args));
   c.end_run(session);
   if (HasFatalFailure()) return;
@@ -110,7 +110,7 @@ TEST_P(RunEnding, LeavesTerminalModesAndScrollingAsFound) {
   EXPECT_TRUE(session.cursor_visible());
   EXPECT_FALSE(session.alternate_screen());
   // The cursor stands at the start of a row below everything written.
-  CursorPosition at = session.cursor();
+  ZeroBasedCursor at = session.cursor();
   EXPECT_EQ(at.col, 0) << session.screen_dump();
   for (int row = at.row; row < session.rows(); ++row) {
     EXPECT_EQ(session.row_text(row), "") << session.screen_dump();
@@ -125,10 +125,10 @@ INSTANTIATE_TEST_SUITE_P(TerminalModes, RunEnding, ::testing::ValuesIn(ending_ca
 
 // While the program runs its keyboard is raw: no echo, no line editing, no signal keys.
 TEST(TerminalModes, KeyboardIsRawWhileRunning) {
-  ScratchDirectory directory;
-  directory.write_file("a.bin", std::string(100, 'A'));
-  directory.write_file("b.bin", std::string(100, 'B'));
-  TerminalSession session(25, 80);
+  TempDir directory;
+  directory.make_file("a.bin", std::string(100, 'A'));
+  directory.make_file("b.bin", std::string(100, 'B'));
+  PtySession session(25, 80);
   session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin", "/P:15"}));
   ASSERT_TRUE(session.wait_for_text(pause_prompt)) << session.screen_dump();
   termios modes = session.terminal_modes();
@@ -171,9 +171,9 @@ class BellBeforeMessage : public ::testing::TestWithParam<BellCase> {};
 
 TEST_P(BellBeforeMessage, RingsOnceBeforeTheMessageIsShown) {
   const BellCase& c = GetParam();
-  ScratchDirectory directory;
-  directory.write_file("a.bin", "A");
-  TerminalSession session(25, 80);
+  TempDir directory;
+  directory.make_file("a.bin", "A");
+  PtySession session(25, 80);
   session.start(DUOSCAN_BINARY, in_directory(directory, c.args));
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
 

@@ -10,8 +10,8 @@
 
 #include "expected_screen.h"
 #include "flood_screen.h"
+#include "pty_session.h"
 #include "terminal_runs.h"
-#include "terminal_session.h"
 
 namespace terminal_test {
 namespace {
@@ -20,7 +20,7 @@ struct EndingCase {
   std::string name;
   int differences;
   // Ends the run once lines are scrolling; empty: the run ends by itself.
-  std::function<void(TerminalSession&)> end_run;
+  std::function<void(PtySession&)> end_run;
   int expected_signal;  // 0: the program exits with status 0
 };
 
@@ -30,20 +30,20 @@ std::ostream& operator<<(std::ostream& out, const EndingCase& c) {
 
 const std::vector<EndingCase> ending_cases = {
     {"EndOfRange", 40, nullptr, 0},
-    {"SigintSent", 8 << 20, [](TerminalSession& s) { s.send_signal(SIGINT); }, SIGINT},
-    {"SigtermSent", 8 << 20, [](TerminalSession& s) { s.send_signal(SIGTERM); }, SIGTERM},
+    {"SigintSent", 8 << 20, [](PtySession& s) { s.send_signal(SIGINT); }, SIGINT},
+    {"SigtermSent", 8 << 20, [](PtySession& s) { s.send_signal(SIGTERM); }, SIGTERM},
     // The terminal's line discipline still turns Ctrl-C into SIGINT.
-    {"CtrlCTyped", 8 << 20, [](TerminalSession& s) { s.type("\x03"); }, SIGINT},
+    {"CtrlCTyped", 8 << 20, [](PtySession& s) { s.type("\x03"); }, SIGINT},
 };
 
 class InputFromFile : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(InputFromFile, LeavesKeyboardAloneAndScrollsAboveLastRow) {
   const EndingCase& c = GetParam();
-  ScratchDirectory directory;
-  directory.write_file("a.bin", repeated('A', c.differences));
-  directory.write_file("b.bin", repeated('B', c.differences));
-  TerminalSession session(25, 80);
+  TempDir directory;
+  directory.make_file("a.bin", repeated('A', c.differences));
+  directory.make_file("b.bin", repeated('B', c.differences));
+  PtySession session(25, 80);
   // A line already on the last row stays there: only the rows above it scroll.
   session.feed_terminal("\x1b[25;1HSTATUS LINE\x1b[1;1H");
   LaunchOptions options = in_directory(directory, {"a.bin", "b.bin"});

@@ -6,15 +6,15 @@
 
 #include "expected_screen.h"
 #include "flood_screen.h"
+#include "pty_session.h"
 #include "terminal_runs.h"
-#include "terminal_session.h"
 
 namespace terminal_test {
 namespace {
 
 struct ResizeCase {
   std::string name;
-  TerminalSize to;
+  ScreenSize to;
 };
 
 std::ostream& operator<<(std::ostream& out, const ResizeCase& c) {
@@ -25,10 +25,10 @@ class ResizeDuringScan : public ::testing::TestWithParam<ResizeCase> {};
 
 TEST_P(ResizeDuringScan, OutputScrollsAboveTheNewLastRow) {
   const ResizeCase& c = GetParam();
-  ScratchDirectory directory;
-  directory.write_file("a.bin", std::string(8 << 20, 'A'));
-  directory.write_file("b.bin", std::string(8 << 20, 'B'));
-  TerminalSession session(25, 80);
+  TempDir directory;
+  directory.make_file("a.bin", std::string(8 << 20, 'A'));
+  directory.make_file("b.bin", std::string(8 << 20, 'B'));
+  PtySession session(25, 80);
   session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin"}));
   ASSERT_TRUE(session.wait_until([&] { return scrolling_within_output_area(session); }))
       << session.screen_dump();

@@ -6,20 +6,20 @@
 #include <vector>
 
 #include "expected_screen.h"
+#include "pty_session.h"
 #include "terminal_runs.h"
-#include "terminal_session.h"
 
 namespace terminal_test {
 namespace {
 
-class ScreenAtSize : public ::testing::TestWithParam<TerminalSize> {};
+class ScreenAtSize : public ::testing::TestWithParam<ScreenSize> {};
 
-std::string size_param_name(const ::testing::TestParamInfo<TerminalSize>& info) {
+std::string size_param_name(const ::testing::TestParamInfo<ScreenSize>& info) {
   return size_name(info.param);
 }
 
 // The whole screen holds only the terminal's default colours and attributes.
-::testing::AssertionResult all_cells_default(const TerminalSession& session) {
+::testing::AssertionResult all_cells_default(const PtySession& session) {
   for (int row = 0; row < session.rows(); ++row) {
     for (int col = 0; col < session.cols(); ++col) {
       if (!session.cell_has_default_colours(row, col)) {
@@ -49,14 +49,14 @@ const std::vector<GlyphCase> glyph_cases = {
     {176, "\u2591"}, {250, "\u00B7"}, {255, " "},     {0, " "},
 };
 
-class GlyphOnScreen : public ::testing::TestWithParam<std::tuple<TerminalSize, GlyphCase>> {};
+class GlyphOnScreen : public ::testing::TestWithParam<std::tuple<ScreenSize, GlyphCase>> {};
 
 TEST_P(GlyphOnScreen, CharacterFieldShowsCodePage437Glyph) {
   auto [size, c] = GetParam();
-  ScratchDirectory directory;
-  directory.write_file("a.bin", std::string(1, static_cast<char>(c.value)));
-  directory.write_file("b.bin", "A");
-  TerminalSession session(size.rows, size.cols);
+  TempDir directory;
+  directory.make_file("a.bin", std::string(1, static_cast<char>(c.value)));
+  directory.make_file("b.bin", "A");
+  PtySession session(size.rows, size.cols);
   session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin"}));
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
 
@@ -65,7 +65,7 @@ TEST_P(GlyphOnScreen, CharacterFieldShowsCodePage437Glyph) {
   EXPECT_TRUE(screen_is(session, scrolled_screen(size.rows, {}, written)));
   // The glyph takes exactly one cell: the separator and file 2's glyph stay in place.
   EXPECT_EQ(session.cell_char(14, 76), U'A') << session.screen_dump();
-  EXPECT_EQ(session.cursor(), (CursorPosition{15, 0})) << session.screen_dump();
+  EXPECT_EQ(session.cursor(), (ZeroBasedCursor{15, 0})) << session.screen_dump();
   EXPECT_TRUE(all_cells_default(session));
   EXPECT_TRUE(session.bells().empty());
   EXPECT_EQ(session.title_changes(), 0);
@@ -91,14 +91,14 @@ std::string shown_as(unsigned char byte) {
 }
 
 TEST_P(ScreenAtSize, EscapeSequencesInFileAreShownNotObeyed) {
-  TerminalSize size = GetParam();
+  ScreenSize size = GetParam();
   // Retitle, red text, clear screen, cursor home, alternate screen, bell.
   const std::string hostile = "\x1b]0;PWNED\x07\x1b[31m\x1b[2J\x1b[H\x1b[?1049h\x07";
   const std::string other(hostile.size(), 'Z');
-  ScratchDirectory directory;
-  directory.write_file("a.bin", hostile);
-  directory.write_file("b.bin", other);
-  TerminalSession session(size.rows, size.cols);
+  TempDir directory;
+  directory.make_file("a.bin", hostile);
+  directory.make_file("b.bin", other);
+  PtySession session(size.rows, size.cols);
   session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin"}));
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
 
@@ -108,7 +108,7 @@ TEST_P(ScreenAtSize, EscapeSequencesInFileAreShownNotObeyed) {
     written.push_back(difference_row(static_cast<long>(offset), byte, 'Z', shown_as(byte), "Z"));
   }
   EXPECT_TRUE(screen_is(session, scrolled_screen(size.rows, {}, written)));
-  EXPECT_EQ(session.cursor(), (CursorPosition{size.rows - 2, 0})) << session.screen_dump();
+  EXPECT_EQ(session.cursor(), (ZeroBasedCursor{size.rows - 2, 0})) << session.screen_dump();
   EXPECT_EQ(session.title_changes(), 0);
   EXPECT_FALSE(session.alternate_screen());
   EXPECT_TRUE(session.bells().empty()) << "a byte 7 in a file rang the bell";
@@ -119,16 +119,18 @@ TEST_P(ScreenAtSize, EscapeSequencesInFileAreShownNotObeyed) {
 // The 80-column line, also on wider terminals.
 
 TEST_P(ScreenAtSize, LinesOfEightyAndEightyOneCharactersBreakAtColumnEighty) {
-  TerminalSize size = GetParam();
+  ScreenSize size = GetParam();
   // Offsets 300000000 and 300000001 make lines of exactly 80 characters; 1000000000 one of
   // 81, whose last piece (file 2's character) goes to a row of its own.
   const std::int64_t length = 1000000002;
-  ScratchDirectory directory;
-  directory.write_sparse_file("a.bin", length,
-                              {{300000000, 'A'}, {300000001, 'A'}, {1000000000, 'A'}});
-  directory.write_sparse_file("b.bin", length,
-                              {{300000000, 'B'}, {300000001, 'B'}, {1000000000, 'B'}});
-  TerminalSession session(size.rows, size.cols);
+  TempDir directory;
+  directory.make_sparse("a.bin", length);
+  directory.make_sparse("b.bin", length);
+  for (std::int64_t offset : {300000000, 300000001, 1000000000}) {
+    directory.write_at("a.bin", offset, "A");
+    directory.write_at("b.bin", offset, "B");
+  }
+  PtySession session(size.rows, size.cols);
   session.start(DUOSCAN_BINARY,
                 in_directory(directory, {"a.bin", "b.bin", "/S:300000000", "/E:1000000001"}));
   ASSERT_EQ(session.wait_for_exit(60s), 0) << session.screen_dump();
@@ -143,16 +145,16 @@ TEST_P(ScreenAtSize, LinesOfEightyAndEightyOneCharactersBreakAtColumnEighty) {
   EXPECT_EQ(session.row_text(16), line3.substr(0, line3.size() - 2)) << session.screen_dump();
   EXPECT_EQ(session.row_text(17), "B") << session.screen_dump();
   EXPECT_EQ(session.row_text(18), "") << session.screen_dump();
-  EXPECT_EQ(session.cursor(), (CursorPosition{18, 0})) << session.screen_dump();
+  EXPECT_EQ(session.cursor(), (ZeroBasedCursor{18, 0})) << session.screen_dump();
 }
 
 TEST_P(ScreenAtSize, PieceLongerThanLineContinuesAtColumnOneOfNextRow) {
-  TerminalSize size = GetParam();
+  ScreenSize size = GetParam();
   const std::string long_name = repeated('n', 100);
-  ScratchDirectory directory;
-  directory.write_file(long_name, "A");
-  directory.write_file("b.bin", "B");
-  TerminalSession session(size.rows, size.cols);
+  TempDir directory;
+  directory.make_file(long_name, "A");
+  directory.make_file("b.bin", "B");
+  PtySession session(size.rows, size.cols);
   session.start(DUOSCAN_BINARY, in_directory(directory, {long_name, "b.bin"}));
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
 
@@ -182,12 +184,12 @@ TEST_P(ScreenAtSize, PieceLongerThanLineContinuesAtColumnOneOfNextRow) {
 // The output area: every row but the last.
 
 TEST_P(ScreenAtSize, OutputScrollsWithinAllRowsButTheLast) {
-  TerminalSize size = GetParam();
+  ScreenSize size = GetParam();
   const int differences = 40;  // with the header, more lines than the output area holds
-  ScratchDirectory directory;
-  directory.write_file("a.bin", repeated('A', differences));
-  directory.write_file("b.bin", repeated('B', differences));
-  TerminalSession session(size.rows, size.cols);
+  TempDir directory;
+  directory.make_file("a.bin", repeated('A', differences));
+  directory.make_file("b.bin", repeated('B', differences));
+  PtySession session(size.rows, size.cols);
   // Something already shown on the last row must stay there: the program never writes it
   // and its scrolling leaves it alone.
   session.feed_terminal("\x1b[" + std::to_string(size.rows) + ";1HSTATUS LINE\x1b[1;1H");
@@ -198,12 +200,12 @@ TEST_P(ScreenAtSize, OutputScrollsWithinAllRowsButTheLast) {
   for (int offset = 0; offset < differences; ++offset)
     written.push_back(a_against_b_line(offset));
   EXPECT_TRUE(screen_is(session, scrolled_screen(size.rows, {}, written, "STATUS LINE")));
-  EXPECT_EQ(session.cursor(), (CursorPosition{size.rows - 2, 0})) << session.screen_dump();
+  EXPECT_EQ(session.cursor(), (ZeroBasedCursor{size.rows - 2, 0})) << session.screen_dump();
   EXPECT_TRUE(session.scrolls_whole_screen()) << "a scrolling region was left behind";
 }
 
 TEST_P(ScreenAtSize, StartOnLastRowScrollsOutputAreaUpFirst) {
-  TerminalSize size = GetParam();
+  ScreenSize size = GetParam();
   // A shell that has filled the screen: its lines on every row but the last, the cursor on
   // the last row.
   std::vector<std::string> before;
@@ -212,22 +214,22 @@ TEST_P(ScreenAtSize, StartOnLastRowScrollsOutputAreaUpFirst) {
     before.push_back("shell line " + std::to_string(i));
     shell += before.back() + "\r\n";
   }
-  TerminalSession session(size.rows, size.cols);
+  PtySession session(size.rows, size.cols);
   session.feed_terminal(shell);
-  ASSERT_EQ(session.cursor(), (CursorPosition{size.rows - 1, 0}));
+  ASSERT_EQ(session.cursor(), (ZeroBasedCursor{size.rows - 1, 0}));
   session.start(DUOSCAN_BINARY, {});
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
 
   std::vector<std::string> written = banner_rows;
   written.insert(written.end(), usage_rows.begin(), usage_rows.end());
   EXPECT_TRUE(screen_is(session, scrolled_screen(size.rows, before, written)));
-  EXPECT_EQ(session.cursor(), (CursorPosition{size.rows - 2, 0})) << session.screen_dump();
+  EXPECT_EQ(session.cursor(), (ZeroBasedCursor{size.rows - 2, 0})) << session.screen_dump();
   EXPECT_TRUE(session.scrolls_whole_screen()) << "a scrolling region was left behind";
 }
 
 TEST_P(ScreenAtSize, OutputStartsWhereCursorStands) {
-  TerminalSize size = GetParam();
-  TerminalSession session(size.rows, size.cols);
+  ScreenSize size = GetParam();
+  PtySession session(size.rows, size.cols);
   session.feed_terminal("\x1b[1;1Hprompt$ \r\n");
   session.start(DUOSCAN_BINARY, {});
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
@@ -235,7 +237,7 @@ TEST_P(ScreenAtSize, OutputStartsWhereCursorStands) {
   std::vector<std::string> written = banner_rows;
   written.insert(written.end(), usage_rows.begin(), usage_rows.end());
   EXPECT_TRUE(screen_is(session, scrolled_screen(size.rows, {"prompt$"}, written)));
-  EXPECT_EQ(session.cursor(), (CursorPosition{16, 0})) << session.screen_dump();
+  EXPECT_EQ(session.cursor(), (ZeroBasedCursor{16, 0})) << session.screen_dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalScreen, ScreenAtSize, ::testing::Values(standard_size, wide_size),
@@ -251,10 +253,10 @@ TEST_P(NonUtf8Locale, ShowsAsciiStandInsNotRawBytes) {
   std::string file1;
   for (int value : values)
     file1 += static_cast<char>(value);
-  ScratchDirectory directory;
-  directory.write_file("a.bin", file1);
-  directory.write_file("b.bin", repeated('A', values.size()));
-  TerminalSession session(25, 80);
+  TempDir directory;
+  directory.make_file("a.bin", file1);
+  directory.make_file("b.bin", repeated('A', values.size()));
+  PtySession session(25, 80);
   LaunchOptions options = in_directory(directory, {"a.bin", "b.bin"});
   options.locale = GetParam();
   session.start(DUOSCAN_BINARY, options);

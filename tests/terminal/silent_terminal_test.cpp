@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "expected_screen.h"
+#include "pty_session.h"
 #include "terminal_runs.h"
-#include "terminal_session.h"
 
 namespace terminal_test {
 namespace {
@@ -28,7 +28,7 @@ std::vector<std::string> shell_lines(int count) {
   return lines;
 }
 
-class SilentTerminal : public ::testing::TestWithParam<std::tuple<TerminalSize, std::string>> {};
+class SilentTerminal : public ::testing::TestWithParam<std::tuple<ScreenSize, std::string>> {};
 
 TEST_P(SilentTerminal, RunShowsEverythingFromWhereTheCursorStands) {
   auto [size, start] = GetParam();
@@ -36,10 +36,10 @@ TEST_P(SilentTerminal, RunShowsEverythingFromWhereTheCursorStands) {
   std::vector<std::string> before =
       start == "BelowPrompt" ? std::vector<std::string>{"prompt$"} : shell_lines(size.rows - 1);
   const int differences = 3;
-  ScratchDirectory directory;
-  directory.write_file("a.bin", repeated('A', differences));
-  directory.write_file("b.bin", repeated('B', differences));
-  TerminalSession session(size.rows, size.cols);
+  TempDir directory;
+  directory.make_file("a.bin", repeated('A', differences));
+  directory.make_file("b.bin", repeated('B', differences));
+  PtySession session(size.rows, size.cols);
   session.answer_queries(false);
   session.feed_terminal(typed_lines(before));
   session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin"}));
@@ -52,7 +52,7 @@ TEST_P(SilentTerminal, RunShowsEverythingFromWhereTheCursorStands) {
   EXPECT_TRUE(screen_is(session, scrolled_screen(size.rows, before, written)));
   int lines_shown = static_cast<int>(before.size() + written.size());
   int cursor_row = std::min(lines_shown, size.rows - 2);
-  EXPECT_EQ(session.cursor(), (CursorPosition{cursor_row, 0})) << session.screen_dump();
+  EXPECT_EQ(session.cursor(), (ZeroBasedCursor{cursor_row, 0})) << session.screen_dump();
   EXPECT_EQ(describe_mode_difference(session.modes_at_start(), session.terminal_modes()), "");
   EXPECT_TRUE(session.scrolls_whole_screen()) << "a scrolling region was left behind";
 }
@@ -67,10 +67,10 @@ INSTANTIATE_TEST_SUITE_P(TerminalWithoutAnswers, SilentTerminal,
 
 // Keys typed while the program waits in vain for the answer are kept for the run.
 TEST(TerminalWithoutAnswers, KeyTypedAheadIsKept) {
-  ScratchDirectory directory;
-  directory.write_file("a.bin", repeated('A', 1000));
-  directory.write_file("b.bin", repeated('B', 1000));
-  TerminalSession session(25, 80);
+  TempDir directory;
+  directory.make_file("a.bin", repeated('A', 1000));
+  directory.make_file("b.bin", repeated('B', 1000));
+  PtySession session(25, 80);
   session.answer_queries(false);
   LaunchOptions options = in_directory(directory, {"a.bin", "b.bin"});
   options.typed_ahead = "\x1b";

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "expected_screen.h"
+#include "pty_session.h"
 #include "terminal_runs.h"
-#include "terminal_session.h"
 
 namespace terminal_test {
 namespace {
 
 TEST(Smoke, UsageTextUnderBanner) {
-  TerminalSession session(25, 80);
+  PtySession session(25, 80);
   session.start(DUOSCAN_BINARY, {});
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
   std::vector<std::string> written = banner_rows;

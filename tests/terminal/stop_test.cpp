@@ -9,13 +9,13 @@
 
 #include "expected_screen.h"
 #include "flood_screen.h"
+#include "pty_session.h"
 #include "terminal_runs.h"
-#include "terminal_session.h"
 
 namespace terminal_test {
 namespace {
 
-bool keyboard_is_raw(const TerminalSession& session) {
+bool keyboard_is_raw(const PtySession& session) {
   return (session.terminal_modes().c_lflag & (ICANON | ECHO)) == 0;
 }
 
@@ -67,13 +67,13 @@ class StopFromOutside : public ::testing::TestWithParam<StopCase> {
     EXPECT_TRUE(session_.scrolls_whole_screen()) << "a scrolling region was left behind";
   }
 
-  ScratchDirectory directory_;
-  TerminalSession session_{25, 80};
+  TempDir directory_;
+  PtySession session_{25, 80};
 };
 
 TEST_P(StopFromOutside, DuringScanTakesTerminalBackAndCarriesOn) {
-  directory_.write_file("a.bin", std::string(8 << 20, 'A'));
-  directory_.write_file("b.bin", std::string(8 << 20, 'B'));
+  directory_.make_file("a.bin", std::string(8 << 20, 'A'));
+  directory_.make_file("b.bin", std::string(8 << 20, 'B'));
   start({"a.bin", "b.bin"});
   ASSERT_TRUE(session_.wait_until([&] { return scrolling_within_output_area(session_); }))
       << session_.screen_dump();
@@ -95,8 +95,8 @@ TEST_P(StopFromOutside, DuringScanTakesTerminalBackAndCarriesOn) {
 }
 
 TEST_P(StopFromOutside, AtPagePauseKeepsWaitingForARawKey) {
-  directory_.write_file("a.bin", std::string(100, 'A'));
-  directory_.write_file("b.bin", std::string(100, 'B'));
+  directory_.make_file("a.bin", std::string(100, 'A'));
+  directory_.make_file("b.bin", std::string(100, 'B'));
   start({"a.bin", "b.bin", "/P:15"});
   ASSERT_TRUE(session_.wait_until([&] { return session_.row_text(15) == pause_prompt; }))
       << session_.screen_dump();

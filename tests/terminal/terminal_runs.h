@@ -1,5 +1,5 @@
 // Helpers shared by the terminal tests: the sizes they run at, the expected screen after a
-// run whose output scrolled, and launch options for a run inside a scratch directory.
+// run whose output scrolled, and launch options for a run inside a temporary directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,15 +9,17 @@
 #include <vector>
 
 #include "expected_screen.h"
-#include "terminal_session.h"
+#include "pty_session.h"
+#include "support/temp_dir.h"
 
 namespace terminal_test {
 
-inline constexpr TerminalSize standard_size{25, 80};
-inline constexpr TerminalSize wide_size{30, 100};
+using e2e::TempDir;
 
-inline LaunchOptions in_directory(const ScratchDirectory& directory,
-                                  std::vector<std::string> args) {
+inline constexpr ScreenSize standard_size{25, 80};
+inline constexpr ScreenSize wide_size{30, 100};
+
+inline LaunchOptions in_directory(const TempDir& directory, std::vector<std::string> args) {
   LaunchOptions options;
   options.args = std::move(args);
   options.working_directory = directory.path();
@@ -48,7 +50,7 @@ inline std::vector<std::string> scrolled_screen(int rows, std::vector<std::strin
 }
 
 // Compares the whole screen row by row, naming each row that differs.
-inline ::testing::AssertionResult screen_is(const TerminalSession& session,
+inline ::testing::AssertionResult screen_is(const PtySession& session,
                                             const std::vector<std::string>& expected) {
   std::vector<std::string> actual = session.screen_rows();
   std::string differences;
@@ -65,7 +67,7 @@ inline ::testing::AssertionResult screen_is(const TerminalSession& session,
 }
 
 // Whether some row shows a difference line (a row that starts with the offset field).
-inline bool shows_difference_line(const TerminalSession& session) {
+inline bool shows_difference_line(const PtySession& session) {
   for (int row = 0; row < session.rows(); ++row) {
     if (session.row_text(row).rfind("OFFSET::", 0) == 0) return true;
   }

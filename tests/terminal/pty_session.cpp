@@ -1,4 +1,4 @@
-#include "terminal_session.h"
+#include "pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -58,13 +58,13 @@ constexpr std::chrono::milliseconds quiet_period = 200ms;
 
 }  // namespace
 
-TerminalSession::TerminalSession(int rows, int cols) : rows_(rows), cols_(cols) {
+PtySession::PtySession(int rows, int cols) : rows_(rows), cols_(cols) {
   vterm_ = vterm_new(rows, cols);
   vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, &TerminalSession::on_output, this);
+  vterm_output_set_callback(vterm_, &PtySession::on_output, this);
   screen_ = vterm_obtain_screen(vterm_);
-  callbacks_.bell = &TerminalSession::on_bell;
-  callbacks_.settermprop = &TerminalSession::on_property;
+  callbacks_.bell = &PtySession::on_bell;
+  callbacks_.settermprop = &PtySession::on_property;
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
   vterm_screen_reset(screen_, 1);
   // The reset itself reports the terminal's starting properties.
@@ -72,20 +72,20 @@ TerminalSession::TerminalSession(int rows, int cols) : rows_(rows), cols_(cols) 
   title_changes_ = 0;
 }
 
-TerminalSession::~TerminalSession() {
+PtySession::~PtySession() {
   kill_child();
   if (master_fd_ >= 0) ::close(master_fd_);
   if (slave_fd_ >= 0) ::close(slave_fd_);
   vterm_free(vterm_);
 }
 
-void TerminalSession::feed_terminal(std::string_view bytes) {
+void PtySession::feed_terminal(std::string_view bytes) {
   vterm_input_write(vterm_, bytes.data(), bytes.size());
   replies_.clear();
 }
 
-void TerminalSession::start(const std::string& program, const LaunchOptions& options) {
-  if (master_fd_ >= 0) throw std::logic_error("a terminal session runs one program");
+void PtySession::start(const std::string& program, const LaunchOptions& options) {
+  if (master_fd_ >= 0) throw std::logic_error("a PtySession runs one program");
   master_fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_fd_ < 0) fail("posix_openpt");
   if (::grantpt(master_fd_) != 0 || ::unlockpt(master_fd_) != 0) fail("grantpt/unlockpt");
@@ -215,7 +215,7 @@ void TerminalSession::start(const std::string& program, const LaunchOptions& opt
   ::fcntl(master_fd_, F_SETFL, ::fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
 }
 
-void TerminalSession::hang_up() {
+void PtySession::hang_up() {
   if (master_fd_ < 0) throw std::logic_error("no terminal to hang up");
   // Whatever has been written so far is still shown.
   pump(0ms);
@@ -223,7 +223,7 @@ void TerminalSession::hang_up() {
   master_fd_ = -1;
 }
 
-void TerminalSession::resize(int rows, int cols) {
+void PtySession::resize(int rows, int cols) {
   pump(0ms);
   vterm_set_size(vterm_, rows, cols);
   rows_ = rows;
@@ -237,7 +237,7 @@ void TerminalSession::resize(int rows, int cols) {
   send_signal(SIGWINCH);
 }
 
-bool TerminalSession::stopped() const {
+bool PtySession::stopped() const {
   if (child_ < 0 || exit_status_) return false;
   std::ifstream stat("/proc/" + std::to_string(child_) + "/stat");
   std::string line;
@@ -247,7 +247,7 @@ bool TerminalSession::stopped() const {
   return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
 }
 
-void TerminalSession::count_cursor_queries(const char* bytes, std::size_t length) {
+void PtySession::count_cursor_queries(const char* bytes, std::size_t length) {
   static constexpr std::string_view query = "\x1b[6n";
   std::string text = query_tail_;
   text.append(bytes, length);
@@ -259,11 +259,11 @@ void TerminalSession::count_cursor_queries(const char* bytes, std::size_t length
   query_tail_ = text.substr(text.size() - std::min(text.size(), query.size() - 1));
 }
 
-void TerminalSession::type(std::string_view bytes) {
+void PtySession::type(std::string_view bytes) {
   send_to_child(bytes);
 }
 
-void TerminalSession::send_to_child(std::string_view bytes) {
+void PtySession::send_to_child(std::string_view bytes) {
   if (master_fd_ < 0) throw std::logic_error("no program to type at");
   auto deadline = std::chrono::steady_clock::now() + default_timeout;
   while (!bytes.empty()) {
@@ -282,28 +282,28 @@ void TerminalSession::send_to_child(std::string_view bytes) {
   }
 }
 
-void TerminalSession::press(VTermKey key, VTermModifier modifiers) {
+void PtySession::press(VTermKey key, VTermModifier modifiers) {
   vterm_keyboard_key(vterm_, key, modifiers);
   send_replies();
 }
 
-void TerminalSession::press_char(std::uint32_t ch, VTermModifier modifiers) {
+void PtySession::press_char(std::uint32_t ch, VTermModifier modifiers) {
   vterm_keyboard_unichar(vterm_, ch, modifiers);
   send_replies();
 }
 
-void TerminalSession::on_output(const char* bytes, std::size_t length, void* user) {
-  static_cast<TerminalSession*>(user)->replies_.append(bytes, length);
+void PtySession::on_output(const char* bytes, std::size_t length, void* user) {
+  static_cast<PtySession*>(user)->replies_.append(bytes, length);
 }
 
-int TerminalSession::on_bell(void* user) {
-  auto* self = static_cast<TerminalSession*>(user);
+int PtySession::on_bell(void* user) {
+  auto* self = static_cast<PtySession*>(user);
   self->bells_.push_back({self->screen_rows()});
   return 1;
 }
 
-int TerminalSession::on_property(VTermProp property, VTermValue* value, void* user) {
-  auto* self = static_cast<TerminalSession*>(user);
+int PtySession::on_property(VTermProp property, VTermValue* value, void* user) {
+  auto* self = static_cast<PtySession*>(user);
   switch (property) {
     case VTERM_PROP_TITLE:
     case VTERM_PROP_ICONNAME:
@@ -324,14 +324,14 @@ int TerminalSession::on_property(VTermProp property, VTermValue* value, void* us
   return 1;
 }
 
-void TerminalSession::send_replies() {
+void PtySession::send_replies() {
   if (replies_.empty() || master_fd_ < 0) return;
   std::string pending;
   pending.swap(replies_);
   send_to_child(pending);
 }
 
-void TerminalSession::pump(std::chrono::milliseconds timeout) {
+void PtySession::pump(std::chrono::milliseconds timeout) {
   if (master_fd_ < 0) {
     std::this_thread::sleep_for(timeout);
     return;
@@ -359,7 +359,7 @@ void TerminalSession::pump(std::chrono::milliseconds timeout) {
   }
 }
 
-void TerminalSession::drain() {
+void PtySession::drain() {
   if (master_fd_ < 0) return;
   auto give_up = std::chrono::steady_clock::now() + default_timeout;
   for (;;) {
@@ -370,8 +370,8 @@ void TerminalSession::drain() {
   }
 }
 
-bool TerminalSession::wait_until(const std::function<bool()>& condition,
-                                 std::chrono::milliseconds timeout) {
+bool PtySession::wait_until(const std::function<bool()>& condition,
+                            std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (condition()) return true;
@@ -385,17 +385,17 @@ bool TerminalSession::wait_until(const std::function<bool()>& condition,
   }
 }
 
-bool TerminalSession::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) {
+bool PtySession::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) {
   return wait_until([&] { return screen_contains(text); }, timeout);
 }
 
-void TerminalSession::settle(std::chrono::milliseconds duration) {
+void PtySession::settle(std::chrono::milliseconds duration) {
   auto deadline = std::chrono::steady_clock::now() + duration;
   while (std::chrono::steady_clock::now() < deadline)
     pump(10ms);
 }
 
-bool TerminalSession::running() {
+bool PtySession::running() {
   if (child_ < 0 || exit_status_) return false;
   if (job_leader_ >= 0) return !read_job_status(0ms);
   int status = 0;
@@ -407,7 +407,7 @@ bool TerminalSession::running() {
   return true;
 }
 
-void TerminalSession::note_exit(int status) {
+void PtySession::note_exit(int status) {
   if (WIFSIGNALED(status)) {
     ending_signal_ = WTERMSIG(status);
     exit_status_ = 128 + WTERMSIG(status);
@@ -416,7 +416,7 @@ void TerminalSession::note_exit(int status) {
   }
 }
 
-bool TerminalSession::read_job_status(std::chrono::milliseconds timeout) {
+bool PtySession::read_job_status(std::chrono::milliseconds timeout) {
   struct pollfd waiter = {job_status_fd_, POLLIN, 0};
   int ready = ::poll(&waiter, 1, static_cast<int>(timeout.count()));
   if (ready <= 0) return false;
@@ -438,7 +438,7 @@ bool TerminalSession::read_job_status(std::chrono::milliseconds timeout) {
   return true;
 }
 
-std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds timeout) {
+std::optional<int> PtySession::wait_for_exit(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (running() && std::chrono::steady_clock::now() < deadline)
     pump(20ms);
@@ -448,11 +448,11 @@ std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds time
   return exit_status_;
 }
 
-void TerminalSession::send_signal(int signal_number) {
+void PtySession::send_signal(int signal_number) {
   if (running()) ::kill(child_, signal_number);
 }
 
-void TerminalSession::kill_child() {
+void PtySession::kill_child() {
   if (running() && job_leader_ >= 0) {
     ::kill(child_, SIGKILL);
     if (!read_job_status(default_timeout)) {
@@ -470,7 +470,7 @@ void TerminalSession::kill_child() {
   }
 }
 
-std::string TerminalSession::row_text(int row) const {
+std::string PtySession::row_text(int row) const {
   std::string text;
   for (int col = 0; col < cols_; ++col) {
     VTermScreenCell cell;
@@ -490,55 +490,55 @@ std::string TerminalSession::row_text(int row) const {
   return text;
 }
 
-std::vector<std::string> TerminalSession::screen_rows() const {
+std::vector<std::string> PtySession::screen_rows() const {
   std::vector<std::string> rows;
   for (int row = 0; row < rows_; ++row)
     rows.push_back(row_text(row));
   return rows;
 }
 
-std::string TerminalSession::screen_dump() const {
+std::string PtySession::screen_dump() const {
   std::ostringstream out;
   for (int row = 0; row < rows_; ++row)
     out << (row < 10 ? " " : "") << row << "|" << row_text(row) << "\n";
-  CursorPosition at = cursor();
+  ZeroBasedCursor at = cursor();
   out << "cursor at row " << at.row << ", column " << at.col << "\n";
   return out.str();
 }
 
-bool TerminalSession::screen_contains(std::string_view text) const {
+bool PtySession::screen_contains(std::string_view text) const {
   for (int row = 0; row < rows_; ++row) {
     if (row_text(row).find(text) != std::string::npos) return true;
   }
   return false;
 }
 
-std::uint32_t TerminalSession::cell_char(int row, int col) const {
+std::uint32_t PtySession::cell_char(int row, int col) const {
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
   return cell.chars[0];
 }
 
-bool TerminalSession::cell_has_default_colours(int row, int col) const {
+bool PtySession::cell_has_default_colours(int row, int col) const {
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
   return VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) &&
          !cell.attrs.reverse && !cell.attrs.bold && !cell.attrs.blink;
 }
 
-CursorPosition TerminalSession::cursor() const {
+ZeroBasedCursor PtySession::cursor() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
   return {pos.row, pos.col};
 }
 
-termios TerminalSession::terminal_modes() const {
+termios PtySession::terminal_modes() const {
   termios modes{};
   if (::tcgetattr(slave_fd_, &modes) != 0) fail("tcgetattr");
   return modes;
 }
 
-bool TerminalSession::scrolls_whole_screen() {
+bool PtySession::scrolls_whole_screen() {
   // Go to the bottom row, mark it and add a line: the mark moves up one row only when the
   // bottom row is inside the scrolling region.
   std::string probe = "\x1b[" + std::to_string(rows_) + ";1H\x1b[2KSCROLL-PROBE\r\n";

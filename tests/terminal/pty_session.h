@@ -14,8 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "support/temp_dir.h"
-
 namespace terminal_test {
 
 using namespace std::chrono_literals;
@@ -23,10 +21,11 @@ using namespace std::chrono_literals;
 // Long enough for a slow CI machine; every wait in these tests is bounded by it.
 inline constexpr std::chrono::milliseconds default_timeout = 15s;
 
-struct CursorPosition {
-  int row = 0;  // 0-based
-  int col = 0;  // 0-based
-  bool operator==(const CursorPosition&) const = default;
+// Where libvterm has the cursor, counted from 0 (the product's terminal reports from 1).
+struct ZeroBasedCursor {
+  int row = 0;
+  int col = 0;
+  bool operator==(const ZeroBasedCursor&) const = default;
 };
 
 struct LaunchOptions {
@@ -51,12 +50,12 @@ struct BellEvent {
   std::vector<std::string> rows;
 };
 
-class TerminalSession {
+class PtySession {
  public:
-  TerminalSession(int rows, int cols);
-  ~TerminalSession();
-  TerminalSession(const TerminalSession&) = delete;
-  TerminalSession& operator=(const TerminalSession&) = delete;
+  PtySession(int rows, int cols);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
 
   // Feeds bytes to the emulated terminal as if something else had printed them (before a start).
   void feed_terminal(std::string_view bytes);
@@ -111,7 +110,7 @@ class TerminalSession {
   bool screen_contains(std::string_view text) const;
   std::uint32_t cell_char(int row, int col) const;
   bool cell_has_default_colours(int row, int col) const;
-  CursorPosition cursor() const;
+  ZeroBasedCursor cursor() const;
 
   const std::vector<BellEvent>& bells() const { return bells_; }
   int title_changes() const { return title_changes_; }
@@ -172,21 +171,5 @@ class TerminalSession {
 
 // Names the fields in which two sets of terminal modes differ; empty when they agree.
 std::string describe_mode_difference(const termios& before, const termios& after);
-
-// A fresh directory for the files of one test, removed with everything in it at the end.
-class ScratchDirectory : public e2e::TempDir {
- public:
-  void write_file(const std::string& name, std::string_view content) const {
-    make_file(name, std::string(content));
-  }
-  // A file of the given size that is all zeros but for the bytes placed at given offsets,
-  // stored sparsely so that very large files cost nothing.
-  void write_sparse_file(const std::string& name, std::int64_t size,
-                         const std::vector<std::pair<std::int64_t, unsigned char>>& bytes) const {
-    make_sparse(name, size);
-    for (auto [offset, value] : bytes)
-      write_at(name, offset, std::string(1, static_cast<char>(value)));
-  }
-};
 
 }  // namespace terminal_test
