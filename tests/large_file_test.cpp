@@ -14,32 +14,18 @@ namespace {
 constexpr std::int64_t two_to_32 = 4294967296;
 constexpr std::int64_t length = 4500000100;
 
-const std::string no_differences(no_differences_line);
-
 class LargeFileTest : public DuoscanTest {
  protected:
   void make_files(std::int64_t length1, std::int64_t length2) {
     dir.make_sparse("one.bin", length1);
     dir.make_sparse("two.bin", length2);
   }
-  void differ_at(std::int64_t offset, char x1, char x2) {
-    dir.write_at("one.bin", offset, std::string(1, x1));
-    dir.write_at("two.bin", offset, std::string(1, x2));
-  }
-  std::string compare(std::vector<std::string> switches) {
-    std::vector<std::string> arguments = {"one.bin", "two.bin"};
-    arguments.insert(arguments.end(), switches.begin(), switches.end());
-    return run(arguments).output;
-  }
-  static std::string head(std::int64_t start, std::int64_t end, std::int64_t min_length) {
-    return header({"one.bin", "two.bin", start, end, min_length, 0});
-  }
 };
 
 TEST_F(LargeFileTest, DifferenceAt4500000000WithItsHeaderLines) {
   make_files(length, length);
   differ_at(4500000000, '0', '1');
-  const std::string output = compare({"/S:4499999990", "/E:4500000010"});
+  const std::string output = compare_pair({"/S:4499999990", "/E:4500000010"});
   EXPECT_EQ(output, head(4499999990, 4500000010, length) +
                         "OFFSET::%4500000000\xFAHex 10C388D00    Dec  48 <>  49    Hex 30 <> 31    "
                         "Char 0\r\n <> 1\r\n");
@@ -69,8 +55,9 @@ TEST_P(LargeOffsetLineTest, PrintsTheWholeOffset) {
   const FarLineCase& c = GetParam();
   make_files(length, length);
   differ_at(c.offset, c.x1, c.x2);
-  EXPECT_EQ(compare({"/S:" + std::to_string(c.offset - 5), "/E:" + std::to_string(c.offset + 5)}),
-            head(c.offset - 5, c.offset + 5, length) + c.line);
+  EXPECT_EQ(
+      compare_pair({"/S:" + std::to_string(c.offset - 5), "/E:" + std::to_string(c.offset + 5)}),
+      head(c.offset - 5, c.offset + 5, length) + c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,7 +90,7 @@ TEST_F(LargeFileTest, DifferencesOnBothSidesOf2To32InOneByteScan) {
   make_files(length, length);
   differ_at(two_to_32 - 1, '0', '1');
   differ_at(two_to_32, '0', '1');
-  EXPECT_EQ(compare({"/S:4294967290", "/E:4294967300"}),
+  EXPECT_EQ(compare_pair({"/S:4294967290", "/E:4294967300"}),
             head(4294967290, 4294967300, length) +
                 "OFFSET::%4294967295\xFAHex FFFFFFFF    Dec  48 <>  49    Hex 30 <> 31    "
                 "Char 0 <> \r\n1\r\n"
@@ -116,7 +103,7 @@ TEST_F(LargeFileTest, EqualStretchesAcross2To32) {
   make_files(length, length);
   differ_at(4294970000, '\xC8', '\7');
   differ_at(4295000001, 'a', 'b');  // just past the end of the range
-  EXPECT_EQ(compare({"/S:4294900000", "/E:4295000000"}),
+  EXPECT_EQ(compare_pair({"/S:4294900000", "/E:4295000000"}),
             head(4294900000, 4295000000, length) +
                 "OFFSET::%4294970000\xFAHex 100000A90    Dec 200 <>   7    Hex C8 <>  7    "
                 "Char \xC8\r\n <>  \r\n");
@@ -125,7 +112,7 @@ TEST_F(LargeFileTest, EqualStretchesAcross2To32) {
 TEST_F(LargeFileTest, EqualFarRangeHasNoDifferences) {
   make_files(length, length);
   differ_at(two_to_32 - 1, 'x', 'y');  // just before the range
-  EXPECT_EQ(compare({"/S:4294967296", "/E:4294987296"}),
+  EXPECT_EQ(compare_pair({"/S:4294967296", "/E:4294987296"}),
             head(4294967296, 4294987296, length) + no_differences);
 }
 
@@ -134,7 +121,7 @@ TEST_F(LargeFileTest, EqualFarRangeHasNoDifferences) {
 TEST_F(LargeFileTest, EndClampedToTheShorterLength) {
   make_files(4500000000, length);
   dir.write_at("two.bin", 4500000000, "Z");
-  const std::string output = compare({"/S:4499999990", "/E:4600000000"});
+  const std::string output = compare_pair({"/S:4499999990", "/E:4600000000"});
   EXPECT_EQ(output, head(4499999990, 4500000000, 4500000000) +
                         "OFFSET::%4500000000\xFAHex 10C388D00    Dec   0 <>  90    Hex  0 <> 5A    "
                         "Char  <> \r\nZ\r\n");
@@ -148,7 +135,7 @@ TEST_F(LargeFileTest, EndBelowAFarStartComparesOneOffset) {
   make_files(length, length);
   differ_at(4500000000, '0', '1');
   differ_at(4500000001, '2', '3');
-  const std::string output = compare({"/S:4500000000", "/E:5"});
+  const std::string output = compare_pair({"/S:4500000000", "/E:5"});
   EXPECT_EQ(output, head(4500000000, 4500000000, length) +
                         "OFFSET::%4500000000\xFAHex 10C388D00    Dec  48 <>  49    Hex 30 <> 31    "
                         "Char 0\r\n <> 1\r\n");
@@ -163,7 +150,7 @@ TEST_F(LargeFileTest, EndBelowAFarStartComparesOneOffset) {
 TEST_F(LargeFileTest, StartPastTheEndComparesTheShorterLength) {
   make_files(length, 4500000200);
   dir.write_at("two.bin", length, "Q");
-  const std::string output = compare({"/S:5000000000"});
+  const std::string output = compare_pair({"/S:5000000000"});
   EXPECT_EQ(output, head(length, length, length) +
                         "OFFSET::%4500000100\xFAHex 10C388D64    Dec   0 <>  81    Hex  0 <> 51    "
                         "Char  <> \r\nQ\r\n");

@@ -17,7 +17,6 @@ namespace {
 const std::string esc = "\x1B";
 const std::string abort_text(abort_lines);
 const std::string prompt(pause_prompt);
-const std::string no_differences(no_differences_line);
 
 // File 1 of every fixture: capitals A to Z over and over.
 std::string letters(std::size_t length) {
@@ -62,11 +61,7 @@ class KeyTest : public DuoscanTest {
  protected:
   std::string compare_with_keys(const std::string& file1, const std::string& file2,
                                 const std::string& keys, std::vector<std::string> switches = {}) {
-    dir.make_file("one.bin", file1);
-    dir.make_file("two.bin", file2);
-    std::vector<std::string> arguments = {"one.bin", "two.bin"};
-    arguments.insert(arguments.end(), switches.begin(), switches.end());
-    return run(arguments, key_file(keys)).output;
+    return compare(file1, file2, std::move(switches), key_file(keys));
   }
 };
 

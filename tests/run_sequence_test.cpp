@@ -127,7 +127,7 @@ TEST_F(RunSequenceTest, NamesEqualButForCaseAreRefusedAndShownAsTyped) {
 TEST_F(RunSequenceTest, TwoNamesForOneFileAreCompared) {
   const std::string full = dir.make_file("same.bin", std::string(3000, 'q'));
   EXPECT_EQ(run({"same.bin", full}).output,
-            header({"same.bin", full, 0, 3000, 3000, 0}) + std::string(no_differences_line));
+            header({"same.bin", full, 0, 3000, 3000, 0}) + no_differences);
 }
 
 TEST_F(RunSequenceTest, LiteralHeaderOfTheTypicalFiles) {
@@ -161,7 +161,7 @@ TEST_P(PageLengthTest, PrintsThePageLengthLine) {
   dir.make_file("b.bin", "same");
   const std::string expected = banner() + GetParam().line + "\r\n\r\n" +
                                file_name_lines("a.bin", "b.bin") + range_header(0, 4, 4) +
-                               std::string(no_differences_line);
+                               no_differences;
   EXPECT_EQ(run({"a.bin", "b.bin", GetParam().word}).output, expected);
 }
 
@@ -216,8 +216,8 @@ TEST_P(RangeHeaderTest, ClampsAndPrintsTheRange) {
   dir.make_file("long.bin", content + std::string(1000, '\0'));
   std::vector<std::string> arguments = {"short.bin", "long.bin"};
   arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
-  EXPECT_EQ(run(arguments).output, header({"short.bin", "long.bin", c.start, c.end, 5000, 0}) +
-                                       std::string(no_differences_line));
+  EXPECT_EQ(run(arguments).output,
+            header({"short.bin", "long.bin", c.start, c.end, 5000, 0}) + no_differences);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -268,7 +268,7 @@ TEST_F(RunSequenceTest, LiteralHeaderLinesWithoutFirstAndLast) {
                                "Comparison START OFFSET:: 100 \r\n\r\n"
                                "Comparison END OFFSET:: 1000 (LAST = 5000 )\r\n\r\n"
                                "Press <ESC> anytime to ABORT program...\r\n\r\n" +
-                               std::string(no_differences_line);
+                               no_differences;
   EXPECT_EQ(run({"a.bin", "b.bin", "/S:100", "/E:1000"}).output, expected);
 }
 
@@ -314,7 +314,7 @@ TEST_F(RunSequenceTest, CommandTextEndsAtCarriageReturn) {
   dir.make_file("a.bin", "abc");
   dir.make_file("b.bin", "abc");
   EXPECT_EQ(run({"a.bin", "b.bin\r", "/S:2"}).output,
-            header({"a.bin", "b.bin", 0, 3, 3, 0}) + std::string(no_differences_line));
+            header({"a.bin", "b.bin", 0, 3, 3, 0}) + no_differences);
 }
 
 TEST_F(RunSequenceTest, LeadingBlanksAndDroppedCharacters) {
@@ -322,7 +322,7 @@ TEST_F(RunSequenceTest, LeadingBlanksAndDroppedCharacters) {
   dir.make_file("b.bin", "abc");
   // Leading blanks go; a tilde is dropped, so the name reaching the file system is b.bin.
   EXPECT_EQ(run({"  a.bin", "b~.bin", "/S:1"}).output,
-            header({"a.bin", "b.bin", 1, 3, 3, 0}) + std::string(no_differences_line));
+            header({"a.bin", "b.bin", 1, 3, 3, 0}) + no_differences);
 }
 
 }  // namespace

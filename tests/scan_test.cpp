@@ -34,25 +34,9 @@ std::string lines_for(const std::string& file1, const std::string& file2, std::s
   return out;
 }
 
-class ScanTest : public DuoscanTest {
- protected:
-  // Writes both files and runs them with the given switches.
-  std::string compare(const std::string& file1, const std::string& file2,
-                      std::vector<std::string> switches = {}) {
-    dir.make_file("one.bin", file1);
-    dir.make_file("two.bin", file2);
-    std::vector<std::string> arguments = {"one.bin", "two.bin"};
-    arguments.insert(arguments.end(), switches.begin(), switches.end());
-    return run(arguments).output;
-  }
-  static std::string head(std::int64_t start, std::int64_t end, std::int64_t min_length) {
-    return header({"one.bin", "two.bin", start, end, min_length, 0});
-  }
-};
+class ScanOutputTest : public DuoscanTest {};
 
-const std::string no_differences(no_differences_line);
-
-TEST_F(ScanTest, TypicalRunOfTwoFilesOf1234And5678Bytes) {
+TEST_F(ScanOutputTest, TypicalRunOfTwoFilesOf1234And5678Bytes) {
   std::string file1 = pattern(1234);
   std::string file2 = pattern(5678);
   file1[10] = 'A';
@@ -65,7 +49,7 @@ TEST_F(ScanTest, TypicalRunOfTwoFilesOf1234And5678Bytes) {
           "OFFSET::    1234\xFAHex 4D2        Dec   0 <>  90    Hex  0 <> 5A    Char  <> Z\r\n");
 }
 
-TEST_F(ScanTest, EqualFilesHaveNoDifferences) {
+TEST_F(ScanOutputTest, EqualFilesHaveNoDifferences) {
   const std::string content = pattern(25000);
   EXPECT_EQ(compare(content, content), head(0, 25000, 25000) + no_differences);
 }
@@ -81,7 +65,8 @@ void PrintTo(const ExtraByteCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class LongerFileTest : public ScanTest, public ::testing::WithParamInterface<ExtraByteCase> {};
+class LongerFileTest : public ScanOutputTest,
+                       public ::testing::WithParamInterface<ExtraByteCase> {};
 
 // min_length is compared as 0 on the shorter side against the longer file's next byte.
 TEST_P(LongerFileTest, ComparesTheFirstExtraByteWithZero) {
@@ -94,42 +79,40 @@ TEST_P(LongerFileTest, ComparesTheFirstExtraByteWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Extras, LongerFileTest,
-    ::testing::Values(ExtraByteCase{"SecondLongerByZero", false, std::string("\0\5\6", 3),
-                                    no_differences_line.data()},
-                      ExtraByteCase{"FirstLongerByZero", true, std::string("\0\5\6", 3),
-                                    no_differences_line.data()},
-                      ExtraByteCase{"SecondLongerByX", false, "X\5\6",
-                                    difference_line(3000, 0, 'X')},
-                      ExtraByteCase{"FirstLongerByY", true, "Y", difference_line(3000, 'Y', 0)}),
+    ::testing::Values(
+        ExtraByteCase{"SecondLongerByZero", false, std::string("\0\5\6", 3), no_differences},
+        ExtraByteCase{"FirstLongerByZero", true, std::string("\0\5\6", 3), no_differences},
+        ExtraByteCase{"SecondLongerByX", false, "X\5\6", difference_line(3000, 0, 'X')},
+        ExtraByteCase{"FirstLongerByY", true, "Y", difference_line(3000, 'Y', 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ScanTest, EmptyAgainstNonEmptyComparesOffsetZeroAlone) {
+TEST_F(ScanOutputTest, EmptyAgainstNonEmptyComparesOffsetZeroAlone) {
   EXPECT_EQ(compare("", "Qrst"), head(0, 0, 0) + difference_line(0, 0, 'Q'));
   EXPECT_EQ(compare("Qrst", ""), head(0, 0, 0) + difference_line(0, 'Q', 0));
   EXPECT_EQ(compare("", std::string("\0rst", 4)), head(0, 0, 0) + no_differences);
 }
 
-TEST_F(ScanTest, StartEqualToEndComparesOneByte) {
+TEST_F(ScanOutputTest, StartEqualToEndComparesOneByte) {
   const std::string file1 = pattern(1000);
   const std::string file2 = changed(file1, 499, 502);
   EXPECT_EQ(compare(file1, file2, {"/S:500", "/E:500"}),
             head(500, 500, 1000) + lines_for(file1, file2, 500, 501));
 }
 
-TEST_F(ScanTest, DifferenceAtWindowPosition9999IsReportedOnce) {
+TEST_F(ScanOutputTest, DifferenceAtWindowPosition9999IsReportedOnce) {
   const std::string file1 = pattern(30000);
   EXPECT_EQ(compare(file1, changed(file1, 9998, 9999)),
             head(0, 30000, 30000) + difference_line(9998, file1[9998], file1[9998] ^ 0x80));
 }
 
-TEST_F(ScanTest, DifferenceAtWindowPosition9999FromAStartOffset) {
+TEST_F(ScanOutputTest, DifferenceAtWindowPosition9999FromAStartOffset) {
   const std::string file1 = pattern(40000);
   const std::string file2 = changed(file1, 1234 + 9998, 1234 + 9999);
   EXPECT_EQ(compare(file1, file2, {"/S:1234", "/E:35000"}),
             head(1234, 35000, 40000) + lines_for(file1, file2, 0, 40000));
 }
 
-TEST_F(ScanTest, TwoHundredFiftyDifferencesInARow) {
+TEST_F(ScanOutputTest, TwoHundredFiftyDifferencesInARow) {
   const std::string file1 = pattern(1000);
   const std::string file2 = changed(file1, 0, 250);
   const std::string report = lines_for(file1, file2, 0, 1000);
@@ -141,21 +124,21 @@ TEST_F(ScanTest, TwoHundredFiftyDifferencesInARow) {
   EXPECT_EQ(compare(file1, file2), head(0, 1000, 1000) + report);
 }
 
-TEST_F(ScanTest, DifferenceJustPastAByteScannedWindowIsReportedByTheNextPass) {
+TEST_F(ScanOutputTest, DifferenceJustPastAByteScannedWindowIsReportedByTheNextPass) {
   const std::string file1 = pattern(1000);
   std::string file2 = changed(file1, 0, 1);
   file2 = changed(file2, 100, 101);
   EXPECT_EQ(compare(file1, file2), head(0, 1000, 1000) + lines_for(file1, file2, 0, 1000));
 }
 
-TEST_F(ScanTest, DifferencesOnlyPastTheEndAreNotReported) {
+TEST_F(ScanOutputTest, DifferencesOnlyPastTheEndAreNotReported) {
   const std::string file1 = pattern(1000);
   std::string file2 = changed(file1, 501, 521);
   file2 = changed(file2, 700, 701);
   EXPECT_EQ(compare(file1, file2, {"/E:500"}), head(0, 500, 1000) + no_differences);
 }
 
-TEST_F(ScanTest, DifferencesBeforeAndPastTheEnd) {
+TEST_F(ScanOutputTest, DifferencesBeforeAndPastTheEnd) {
   const std::string file1 = pattern(1000);
   std::string file2 = changed(file1, 450, 451);
   file2 = changed(file2, 501, 600);
@@ -163,7 +146,7 @@ TEST_F(ScanTest, DifferencesBeforeAndPastTheEnd) {
             head(0, 500, 1000) + lines_for(file1, file2, 0, 501));
 }
 
-TEST_F(ScanTest, EveryByteValueInDifferenceLines) {
+TEST_F(ScanOutputTest, EveryByteValueInDifferenceLines) {
   std::string file1(256, '\0');
   std::string file2(256, '\0');
   for (int i = 0; i < 256; ++i) {
@@ -185,7 +168,7 @@ TEST_F(ScanTest, EveryByteValueInDifferenceLines) {
     EXPECT_NE(report.find(line), std::string::npos) << line;
 }
 
-TEST_F(ScanTest, WorkedLinesOfControlCodesAndZero) {
+TEST_F(ScanOutputTest, WorkedLinesOfControlCodesAndZero) {
   std::string file1(123457, 'k');
   std::string file2 = file1;
   file1[0] = 13;
@@ -207,16 +190,12 @@ class FarOffsetTest : public DuoscanTest {
     dir.make_sparse("one.bin", length);
     dir.make_sparse("two.bin", length);
   }
-  void differ_at(std::int64_t offset, char x1, char x2) {
-    dir.write_at("one.bin", offset, std::string(1, x1));
-    dir.write_at("two.bin", offset, std::string(1, x2));
-  }
   std::string around(std::int64_t offset, std::int64_t end) {
     return run({"one.bin", "two.bin", "/S:" + std::to_string(offset), "/E:" + std::to_string(end)})
         .output;
   }
   std::string head(std::int64_t start, std::int64_t end) {
-    return header({"one.bin", "two.bin", start, end, length, 0});
+    return DuoscanTest::head(start, end, length);
   }
   static constexpr std::int64_t length = 1000000100;
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/expected_output.h"
@@ -29,6 +31,31 @@ class DuoscanTest : public ::testing::Test {
 
   // A file of key bytes to feed standard input; returns its path.
   std::string key_file(const std::string& keys) { return dir.make_file("keys.in", keys); }
+
+  // Runs one.bin against two.bin, the switches after the names; returns the output.
+  std::string compare_pair(std::vector<std::string> switches = {},
+                           std::string input_path = "/dev/zero") {
+    std::vector<std::string> arguments = {"one.bin", "two.bin"};
+    arguments.insert(arguments.end(), switches.begin(), switches.end());
+    return run(std::move(arguments), std::move(input_path)).output;
+  }
+  // Writes one.bin and two.bin with these bytes, then compares them.
+  std::string compare(const std::string& file1, const std::string& file2,
+                      std::vector<std::string> switches = {},
+                      std::string input_path = "/dev/zero") {
+    dir.make_file("one.bin", file1);
+    dir.make_file("two.bin", file2);
+    return compare_pair(std::move(switches), std::move(input_path));
+  }
+  // Puts x1 into one.bin and x2 into two.bin at offset.
+  void differ_at(std::int64_t offset, char x1, char x2) {
+    dir.write_at("one.bin", offset, std::string(1, x1));
+    dir.write_at("two.bin", offset, std::string(1, x2));
+  }
+  // The header of a run of one.bin against two.bin without switches other than /S and /E.
+  static std::string head(std::int64_t start, std::int64_t end, std::int64_t min_length) {
+    return header({"one.bin", "two.bin", start, end, min_length, 0});
+  }
 
   TempDir dir;
 };

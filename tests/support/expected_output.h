@@ -10,7 +10,7 @@
 namespace e2e {
 
 inline constexpr std::string_view crlf = "\r\n";
-inline constexpr std::string_view no_differences_line = "No differences encountered ...\r\n";
+inline const std::string no_differences = "No differences encountered ...\r\n";
 inline constexpr std::string_view pause_prompt = "Press <ANY KEY> to continue or <ESC> to abort...";
 // abort_run: one line end (an empty line in the scan, the end of the prompt line at a
 // pause), then the message.
