@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "report/screen_codes.h"
 #include "report/text.h"
 
 namespace report {
@@ -17,11 +18,6 @@ struct ByteFields {
   char character;
 };
 
-// The codes a screen acts on instead of showing; the character field shows a blank.
-constexpr bool acted_on(int value) {
-  return value == 7 || (value >= 9 && value <= 13) || (value >= 28 && value <= 31);
-}
-
 constexpr std::array<ByteFields, 256> make_byte_fields() {
   std::array<ByteFields, 256> table{};
   constexpr char digits[] = "0123456789ABCDEF";
@@ -32,7 +28,8 @@ constexpr std::array<ByteFields, 256> make_byte_fields() {
     f.decimal[2] = static_cast<char>('0' + v % 10);
     f.hex[0] = v >= 16 ? digits[v / 16] : ' ';
     f.hex[1] = digits[v % 16];
-    f.character = acted_on(v) ? ' ' : static_cast<char>(v);
+    // A code the screen would act on shows as a blank.
+    f.character = acted_on(static_cast<unsigned char>(v)) ? ' ' : static_cast<char>(v);
   }
   return table;
 }
@@ -86,6 +83,32 @@ constexpr char fixed_layout[] =
     "OFFSET::        \xFAHex            Dec     <>        Hex    <>       Char   <>  ";
 static_assert(sizeof fixed_layout - 1 == 77);
 
+// Where each field starts in fixed_layout (the decimal offset is right-aligned, so its
+// column is where it ends).
+namespace fixed_column {
+constexpr std::size_t offset_end = 16;
+constexpr std::size_t offset_hex = 21;
+constexpr std::size_t decimal1 = 36;
+constexpr std::size_t decimal2 = 43;
+constexpr std::size_t hex1 = 54;
+constexpr std::size_t hex2 = 60;
+constexpr std::size_t character1 = 71;
+constexpr std::size_t character2 = 76;
+}  // namespace fixed_column
+
+// Whether the layout holds label right before column.
+constexpr bool label_before(std::size_t column, std::string_view label) {
+  return std::string_view(fixed_layout).substr(column - label.size(), label.size()) == label;
+}
+static_assert(label_before(fixed_column::offset_end - 8, "OFFSET::"));
+static_assert(label_before(fixed_column::offset_hex, "\xFAHex "));
+static_assert(label_before(fixed_column::decimal1, "Dec "));
+static_assert(label_before(fixed_column::decimal2, " <> "));
+static_assert(label_before(fixed_column::hex1, "Hex "));
+static_assert(label_before(fixed_column::hex2, " <> "));
+static_assert(label_before(fixed_column::character1, "Char "));
+static_assert(label_before(fixed_column::character2, " <> "));
+
 // Redirected output drops a byte 0, which would shorten the line.
 bool fixed_layout_fits(const Console& console, std::int64_t offset, const ByteFields& f1,
                        const ByteFields& f2) {
@@ -99,14 +122,14 @@ void put_fixed_layout(Console& console, std::int64_t offset, const ByteFields& f
   std::memcpy(text, fixed_layout, sizeof text);
   char digits[number_text_room];
   std::size_t count = unsigned_digits(static_cast<std::uint64_t>(offset), digits);
-  std::memcpy(text + 16 - count, digits, count);
-  hex_text(offset, text + 21);
-  std::memcpy(text + 36, f1.decimal, 3);
-  std::memcpy(text + 43, f2.decimal, 3);
-  std::memcpy(text + 54, f1.hex, 2);
-  std::memcpy(text + 60, f2.hex, 2);
-  text[71] = f1.character;
-  text[76] = f2.character;
+  std::memcpy(text + fixed_column::offset_end - count, digits, count);
+  hex_text(offset, text + fixed_column::offset_hex);
+  std::memcpy(text + fixed_column::decimal1, f1.decimal, sizeof f1.decimal);
+  std::memcpy(text + fixed_column::decimal2, f2.decimal, sizeof f2.decimal);
+  std::memcpy(text + fixed_column::hex1, f1.hex, sizeof f1.hex);
+  std::memcpy(text + fixed_column::hex2, f2.hex, sizeof f2.hex);
+  text[fixed_column::character1] = f1.character;
+  text[fixed_column::character2] = f2.character;
   console.put_plain_line(std::string_view(text, sizeof text));
 }
 

@@ -45,13 +45,12 @@ TEST(DifferenceLineTest, FieldsOfByteValues) {
       {31, " 31", "1F", ' '},     {32, " 32", "20", ' '},     {127, "127", "7F", '\x7f'},
       {250, "250", "FA", '\xfa'}, {255, "255", "FF", '\xff'},
   };
+  // File 2 holds an 'A' throughout.
   for (const Case& c : cases) {
-    unsigned char other = c.value == 65 ? 66 : 65;
     std::string expected = std::string("OFFSET::       1\xfaHex 1          Dec ") + c.decimal +
-                           " <>  " + std::to_string(other) + "    Hex " + c.hex + " <> " +
-                           (other == 65 ? "41" : "42") + "    Char " + c.character + " <> " +
-                           static_cast<char>(other) + "\r\n";
-    EXPECT_EQ(line_of(1, c.value, other), expected) << int(c.value);
+                           " <>  65    Hex " + c.hex + " <> 41    Char " + c.character +
+                           " <> A\r\n";
+    EXPECT_EQ(line_of(1, c.value, 'A'), expected) << int(c.value);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "report/screen_codes.h"
 #include "report/text.h"
 
 namespace report {
@@ -19,8 +20,8 @@ constexpr std::array<ByteKind, 256> make_kinds() {
     kinds[static_cast<std::size_t>(code)] =
         code >= 32 && code < 127 ? ByteKind::plain : ByteKind::glyph;
   }
-  for (int code : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31})
-    kinds[static_cast<std::size_t>(code)] = ByteKind::control;
+  for (unsigned char code : acted_on_codes)
+    kinds[code] = ByteKind::control;
   return kinds;
 }
 

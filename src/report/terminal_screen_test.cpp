@@ -5,6 +5,7 @@
 #include <string>
 
 #include "report/console.h"
+#include "report/screen_codes.h"
 #include "report/string_sink_test_support.h"
 
 namespace report {
@@ -76,9 +77,7 @@ TEST_F(TerminalScreenTest, NoShownByteReachesTheTerminalAsAControlOrEscape) {
   for (GlyphSet set : {GlyphSet::utf8, GlyphSet::ascii}) {
     TerminalScreen other(area, 5, 1, set);
     for (int code = 0; code < 256; ++code) {
-      if (code == 7 || code == 9 || code == 10 || code == 11 || code == 12 || code == 13 ||
-          (code >= 28 && code <= 31))
-        continue;
+      if (acted_on(static_cast<unsigned char>(code))) continue;
       std::string out;
       other.put(std::string(1, static_cast<char>(code)), out);
       other.cursor_moved_to(5, 1);
