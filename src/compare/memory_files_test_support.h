@@ -16,7 +16,6 @@ class MemoryFileLayer final : public FileLayer {
   std::map<std::string, std::string> files;
   // A file given a length here is that long, all 0 but for its content at its very end.
   std::map<std::string, std::int64_t> far_lengths;
-  int open_error = 0;    // fail every open with this errno
   int length_error = 0;  // fail every length with this errno
   bool length_seek_failed = false;
   int read_error = 0;                               // fail reads with this errno...
@@ -27,7 +26,6 @@ class MemoryFileLayer final : public FileLayer {
 
   platform::OpenResult open(const std::string& name) override {
     opened.push_back(name);
-    if (open_error != 0) return {-1, open_error};
     auto found = files.find(name);
     if (found == files.end()) return {-1, ENOENT};
     int fd = 100 + open_count++;

@@ -114,13 +114,6 @@ void Console::put_number(std::int64_t n) {
   put_text(std::string_view(text, length));
 }
 
-void Console::put_offset_field(std::int64_t n) {
-  char text[8 + number_text_room];
-  std::memcpy(text, "OFFSET::", 8);
-  std::size_t length = 8 + offset_field_text(n, text + 8);
-  emit(std::string_view(text, length));
-}
-
 void Console::beep() {
   if (screen_) {
     screen_->bell(buffer_);

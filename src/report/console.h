@@ -40,7 +40,6 @@ class Console {
   void put_text(std::string_view text);
   void put_line(std::string_view text);
   void put_number(std::int64_t n);
-  void put_offset_field(std::int64_t n);
   void beep();
 
   // A line end and text written as they stand, outside the fit rule (the fatal report).
@@ -56,7 +55,6 @@ class Console {
 
   // The column at which the next character goes, from 1.
   std::int64_t column() const;
-  bool on_screen() const { return screen_ != nullptr; }
 
   // Lines closed by put_line or put_plain_line so far. A line the fit rule breaks still
   // counts once: the page count is of lines put, not of rows shown.

@@ -6,8 +6,6 @@
 
 #include "report/string_sink_test_support.h"
 
-#include "report/text.h"
-
 namespace report {
 namespace {
 
@@ -25,40 +23,6 @@ class ConsoleTest : public testing::Test {
   Console console{sink};
 };
 
-TEST(TextTest, DecimalTextHasASignPositionAndAllDigits) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {0, " 0"},
-      {7, " 7"},
-      {255, " 255"},
-      {9999999, " 9999999"},
-      {12345678, " 12345678"},
-      {100000000, " 100000000"},
-      {2147483647, " 2147483647"},
-      {4500000000, " 4500000000"},
-      {-5, "-5"},
-      {INT64_MIN, "-9223372036854775808"},
-  };
-  for (const auto& [n, text] : cases)
-    EXPECT_EQ(decimal_text(n), text) << n;
-}
-
-TEST(TextTest, HexTextIsUpperCaseWithoutLeadingZeros) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "0"},
-      {10, "A"},
-      {15, "F"},
-      {255, "FF"},
-      {4095, "FFF"},
-      {123456, "1E240"},
-      {268435455, "FFFFFFF"},
-      {268435456, "10000000"},
-      {4500000000, "10C388D00"},
-      {-1, "FFFFFFFF"},
-  };
-  for (const auto& [n, text] : cases)
-    EXPECT_EQ(hex_text(n), text) << n;
-}
-
 TEST_F(ConsoleTest, PutNumberHasOneBlankEachSide) {
   console.put_text("Page Length =");
   console.put_number(24);
@@ -66,33 +30,6 @@ TEST_F(ConsoleTest, PutNumberHasOneBlankEachSide) {
   console.put_number(0);
   console.put_number(100000000);
   EXPECT_EQ(output(), "Page Length = 24 lines\r\n 0  100000000 ");
-}
-
-TEST_F(ConsoleTest, OffsetFieldIsRightAlignedInEightPlacesOrOverflows) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "OFFSET::       0"},
-      {10, "OFFSET::      10"},
-      {123456, "OFFSET::  123456"},
-      {99999999, "OFFSET::99999999"},
-      {100000000, "OFFSET::%100000000"},
-      {1000000000, "OFFSET::%1000000000"},
-      {4500000000, "OFFSET::%4500000000"},
-      {-1, "OFFSET::      -1"},
-      {-10000000, "OFFSET::%-10000000"},
-  };
-  std::string expected;
-  for (const auto& [n, text] : cases) {
-    console.put_offset_field(n);
-    console.put_line("");
-    expected += text + std::string("\r\n");
-  }
-  EXPECT_EQ(output(), expected);
-}
-
-TEST_F(ConsoleTest, OffsetFieldPassesNoFitRule) {
-  move_to(79);
-  console.put_offset_field(5);
-  EXPECT_EQ(output(), std::string(78, 'x') + "OFFSET::       5");
 }
 
 struct FitCase {

@@ -84,6 +84,17 @@ TEST(DifferenceLineTest, WideOffsetsGrowTheFields) {
             "<> 1\r\n");
 }
 
+TEST(DifferenceLineTest, OffsetFieldPassesNoFitRuleAndTheNextPieceStartsALine) {
+  StringSink sink;
+  Console console(sink);
+  console.put_text(std::string(78, 'x'));
+  put_difference_line(console, 5, 48, 49);
+  console.flush();
+  EXPECT_EQ(sink.bytes, std::string(78, 'x') +
+                            "OFFSET::       5\r\n\xfaHex 5          Dec  48 <>  49    " +
+                            "Hex 30 <> 31    Char 0 <> 1\r\n");
+}
+
 TEST(DifferenceLineTest, DroppedNulLeavesRoomForTheLastPiece) {
   // The unwritten byte 0 takes no column, so the 81-character line fits on redirected output.
   EXPECT_EQ(

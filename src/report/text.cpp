@@ -49,11 +49,6 @@ std::size_t decimal_text(std::int64_t n, char* out) {
   return 1 + unsigned_digits(magnitude(n), out + 1);
 }
 
-std::string decimal_text(std::int64_t n) {
-  char text[number_text_room];
-  return std::string(text, decimal_text(n, text));
-}
-
 std::size_t hex_text(std::int64_t n, char* out) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::uint64_t value = n < 0 ? static_cast<std::uint32_t>(n) : static_cast<std::uint64_t>(n);
@@ -66,11 +61,6 @@ std::size_t hex_text(std::int64_t n, char* out) {
   for (std::size_t i = 0; i < count; ++i)
     out[i] = reversed[count - 1 - i];
   return count;
-}
-
-std::string hex_text(std::int64_t n) {
-  char text[number_text_room];
-  return std::string(text, hex_text(n, text));
 }
 
 std::size_t offset_field_text(std::int64_t n, char* out) {

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace report {
 
@@ -14,12 +13,10 @@ constexpr std::size_t number_text_room = 24;
 
 // Writes the sign position ('-' or a blank) and the digits; returns the length.
 std::size_t decimal_text(std::int64_t n, char* out);
-std::string decimal_text(std::int64_t n);
 
 // Upper-case hexadecimal digits without leading zeros. A negative value gives the
 // digits of its 32-bit two's complement.
 std::size_t hex_text(std::int64_t n, char* out);
-std::string hex_text(std::int64_t n);
 
 // The number right-aligned in 8 places, or '%' and all its digits when it needs more.
 std::size_t offset_field_text(std::int64_t n, char* out);
