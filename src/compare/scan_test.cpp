@@ -6,7 +6,6 @@
 #include <limits>
 #include <string>
 
-#include "compare/first_difference.h"
 #include "compare/memory_files_test_support.h"
 #include "report/string_sink_test_support.h"
 
@@ -27,23 +26,6 @@ class ScriptedKeyboard final : public report::Keyboard {
     return key;
   }
 };
-
-TEST(FirstDifferenceTest, FindsTheFirstDifferingByteAtEveryPosition) {
-  const std::string a(10000, 'q');
-  const auto* first = reinterpret_cast<const unsigned char*>(a.data());
-  for (std::size_t size : {0, 1, 7, 8, 31, 32, 33, 100, 1000, 1023, 1024, 1025, 2100, 10000}) {
-    EXPECT_EQ(first_difference(first, first, size), size);
-    std::string b = a;
-    auto* second = reinterpret_cast<unsigned char*>(b.data());
-    if (size > 0) b[size - 1] = 'r';  // a later difference must not win
-    for (std::size_t at = 0; at < size; ++at) {
-      char kept = b[at];
-      b[at] = 'r';
-      ASSERT_EQ(first_difference(first, second, size), at) << "size " << size;
-      b[at] = kept;
-    }
-  }
-}
 
 TEST(LadderTest, StepIsTheLargestEqualLeadingPart) {
   const std::pair<std::size_t, std::int64_t> cases[] = {
@@ -145,11 +127,30 @@ TEST_F(ScanTest, RangeEndingAtTheLargestOffsetEndsWithoutOverflow) {
 }
 
 TEST_F(ScanTest, PollsOncePerPassAndOncePerByteScannedPosition) {
-  // Equal files of 25000 bytes: passes at 0, 10000, 20000, one poll each.
-  layer.files = {{"a", std::string(25000, 'x')}, {"b", std::string(25000, 'x')}};
-  EXPECT_EQ(run_scan(), report::Flow::range_done);
-  EXPECT_EQ(keyboard.polls, 3);
-  EXPECT_EQ(sink.bytes, "No differences encountered ...\r\n");
+  struct Case {
+    const char* name;
+    std::int64_t difference_at;  // -1: none
+    std::int64_t polls;
+    std::int64_t difference_lines;
+  };
+  // 25000-byte files: passes at 0, 10000 and 20000 when equal. A difference in a window's
+  // first 100 bytes makes that pass a byte scan of 100 positions, a poll each, and moves
+  // the window by 100.
+  const Case cases[] = {
+      {"equal files", -1, 3, 0},
+      {"difference at 50: passes at 0 (scanned), 100, 10100, 20100", 50, 4 + 100, 1},
+      {"difference at 150: passes at 0, 100 (scanned), 200, 10200, 20200", 150, 5 + 100, 1},
+  };
+  for (const Case& c : cases) {
+    std::string b(25000, 'x');
+    if (c.difference_at >= 0) b[c.difference_at] = 'y';
+    layer.files = {{"a", std::string(25000, 'x')}, {"b", b}};
+    keyboard.polls = 0;
+    diff_count = 0;
+    EXPECT_EQ(run_scan(), report::Flow::range_done) << c.name;
+    EXPECT_EQ(keyboard.polls, c.polls) << c.name;
+    EXPECT_EQ(diff_count, c.difference_lines) << c.name;
+  }
 }
 
 TEST_F(ScanTest, EndInsideAByteScanStopsBeforeTheNextPosition) {

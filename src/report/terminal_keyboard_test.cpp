@@ -180,9 +180,15 @@ TEST_F(TerminalKeyboardTest, PollThatFindsALoneEscapeAnswersEscape) {
 
 TEST_F(TerminalKeyboardTest, PollThatFindsASplitSequenceAnswersOneExtendedKey) {
   typed.pieces = {"\x1b"};
-  typed.type_at(typed.now + 5, "[1;2");
-  typed.type_at(typed.now + 10, "D");
+  const std::int64_t start = typed.now;
+  typed.type_at(start + 5, "[1;2");
+  typed.type_at(start + 10, "D");
+  // A 0 is also what a poll that finds nothing answers: the poll must have waited for the
+  // whole sequence and read it.
   EXPECT_EQ(keyboard.poll_key(), 0);
+  EXPECT_TRUE(typed.later.empty());
+  EXPECT_TRUE(typed.pieces.empty());
+  EXPECT_EQ(typed.now, start + 10);
   typed.now += TerminalKeyboard::look_interval_ms;
   for (int i = 0; i < 1000; ++i)
     ASSERT_EQ(keyboard.poll_key(), 0);
