@@ -23,7 +23,8 @@ class Reader {
   char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
   bool at_end() const { return pos_ >= text_.size(); }
   void skip() { ++pos_; }
-  bool take(char a, char b) {
+  // Consumes the next character when it is a or b.
+  bool consume_one_of(char a, char b) {
     if (at_end() || (peek() != a && peek() != b)) return false;
     ++pos_;
     return true;
@@ -33,6 +34,13 @@ class Reader {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+// Consumes a '-' or a '+' where one stands; true for '-'.
+bool read_sign(Reader& in) {
+  if (in.consume_one_of('-', '-')) return true;
+  in.consume_one_of('+', '+');
+  return false;
+}
 
 int digit_value(char c, int base) {
   int value = 99;
@@ -54,17 +62,12 @@ void check_type_mark(Reader& in, bool plain_whole_number, double value) {
 double read_based(Reader& in) {
   in.skip();  // '&'
   int base = 8;
-  if (in.take('H', 'h')) {
+  if (in.consume_one_of('H', 'h')) {
     base = 16;
   } else {
-    in.take('O', 'o');
+    in.consume_one_of('O', 'o');
   }
-  bool negative = false;
-  if (in.take('-', '-')) {
-    negative = true;
-  } else {
-    in.take('+', '+');
-  }
+  bool negative = read_sign(in);
   std::uint64_t digits = 0;
   bool any_digit = false;
   for (int d; (d = digit_value(in.peek(), base)) >= 0; in.skip()) {
@@ -88,12 +91,7 @@ double read_based(Reader& in) {
 }
 
 double read_decimal(Reader& in) {
-  bool negative = false;
-  if (in.take('-', '-')) {
-    negative = true;
-  } else {
-    in.take('+', '+');
-  }
+  bool negative = read_sign(in);
   std::uint64_t mantissa = 0;
   int used_digits = 0;
   std::int64_t exponent = 0;
@@ -117,14 +115,9 @@ double read_decimal(Reader& in) {
       ++exponent;  // a digit past the 18th counts as a zero
     }
   }
-  bool exponent_letter = in.take('E', 'e') || in.take('D', 'd');
+  bool exponent_letter = in.consume_one_of('E', 'e') || in.consume_one_of('D', 'd');
   if (exponent_letter) {
-    bool negative_exponent = false;
-    if (in.take('-', '-')) {
-      negative_exponent = true;
-    } else {
-      in.take('+', '+');
-    }
+    bool negative_exponent = read_sign(in);
     std::int64_t written = 0;
     for (; !in.at_end() && in.peek() >= '0' && in.peek() <= '9'; in.skip()) {
       // Far past any double's range: more digits cannot change the outcome.
