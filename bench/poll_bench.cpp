@@ -7,12 +7,9 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "report/keyboard.h"
-
-#ifdef DUOSCAN_BENCH_TERMINAL_KEYBOARD
 #include "platform/key_input.h"
+#include "report/keyboard.h"
 #include "report/terminal_keyboard.h"
-#endif
 
 namespace {
 
@@ -33,8 +30,6 @@ void BM_poll_redirected_dev_zero(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_poll_redirected_dev_zero);
-
-#ifdef DUOSCAN_BENCH_TERMINAL_KEYBOARD
 
 // A terminal at which nothing is ever typed; a poll must never wait.
 class SilentInput final : public platform::KeyInput {
@@ -83,7 +78,5 @@ void BM_poll_terminal_silent_fast_clock(benchmark::State& state) {
   run_terminal_polls(state, [&now] { return ++now; });
 }
 BENCHMARK(BM_poll_terminal_silent_fast_clock);
-
-#endif
 
 }  // namespace
