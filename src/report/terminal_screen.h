@@ -28,7 +28,6 @@ class TerminalScreen final : public Screen {
   std::int64_t column() const override { return column_; }
   void flushed() override;
 
-  std::int64_t row() const { return row_; }
   // The cursor was moved by someone else (the process was stopped and resumed).
   void cursor_moved_to(std::int64_t row, std::int64_t column);
   // The terminal changed its size: the output area has this many rows now.

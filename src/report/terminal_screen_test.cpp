@@ -13,6 +13,18 @@ namespace {
 
 constexpr std::int64_t area = 24;
 
+// The cursor's row as the terminal learns it: code 30 moves it up a row, when there is
+// one, with the row in the escape it sends, and code 31 moves it back. The column stays.
+std::int64_t row_of(TerminalScreen& screen) {
+  std::string up;
+  screen.put("\x1e", up);
+  if (up.empty()) return 1;
+  std::string down;
+  screen.put("\x1f", down);
+  EXPECT_EQ(up.rfind("\x1b[", 0), 0u) << up;
+  return std::stoll(up.substr(2)) + 1;
+}
+
 class TerminalScreenTest : public testing::Test {
  protected:
   // What the terminal receives for text, from the cursor as it stands.
@@ -29,9 +41,9 @@ class TerminalScreenTest : public testing::Test {
 TEST_F(TerminalScreenTest, FullLineWaitsForTheNextGlyphBeforeMovingOn) {
   EXPECT_EQ(put(std::string(80, 'x')), std::string(80, 'x'));
   EXPECT_EQ(screen.column(), 81);
-  EXPECT_EQ(screen.row(), 5);
+  EXPECT_EQ(row_of(screen), 5);
   EXPECT_EQ(put("y"), "\r\ny");
-  EXPECT_EQ(screen.row(), 6);
+  EXPECT_EQ(row_of(screen), 6);
   EXPECT_EQ(screen.column(), 2);
 }
 
@@ -39,7 +51,7 @@ TEST_F(TerminalScreenTest, FullLineAndLineEndLeaveNoEmptyRow) {
   std::string out = put(std::string(80, 'x'));
   screen.line_end(out);
   EXPECT_EQ(out, std::string(80, 'x') + "\r\n");
-  EXPECT_EQ(screen.row(), 6);
+  EXPECT_EQ(row_of(screen), 6);
   EXPECT_EQ(screen.column(), 1);
 }
 
@@ -47,7 +59,7 @@ TEST_F(TerminalScreenTest, LongTextRunsOnOverTheFollowingRows) {
   std::string out = put(std::string(200, 'x'));
   EXPECT_EQ(out,
             std::string(80, 'x') + "\r\n" + std::string(80, 'x') + "\r\n" + std::string(40, 'x'));
-  EXPECT_EQ(screen.row(), 7);
+  EXPECT_EQ(row_of(screen), 7);
   EXPECT_EQ(screen.column(), 41);
 }
 
@@ -56,7 +68,7 @@ TEST_F(TerminalScreenTest, LineEndOnTheBottomRowScrollsAndStaysThere) {
   std::string out;
   screen.line_end(out);
   EXPECT_EQ(out, "\r\n");
-  EXPECT_EQ(screen.row(), area);
+  EXPECT_EQ(row_of(screen), area);
   EXPECT_EQ(screen.column(), 1);
 }
 
@@ -115,7 +127,7 @@ TEST_F(TerminalScreenTest, TabWritesSpacesToTheNextStop) {
   }
   start_at(5, 81);
   EXPECT_EQ(put("\t"), "\r\n" + std::string(8, ' '));
-  EXPECT_EQ(screen.row(), 6);
+  EXPECT_EQ(row_of(screen), 6);
   EXPECT_EQ(screen.column(), 9);
 }
 
@@ -134,7 +146,7 @@ TEST_F(TerminalScreenTest, CursorMovesKeepToTheOutputArea) {
   for (const Case& c : cases) {
     start_at(c.row, c.column);
     std::string out = put(std::string(1, c.code));
-    EXPECT_EQ(screen.row(), c.to_row) << int(c.code) << " from " << c.row << "," << c.column;
+    EXPECT_EQ(row_of(screen), c.to_row) << int(c.code) << " from " << c.row << "," << c.column;
     EXPECT_EQ(screen.column(), c.to_column) << int(c.code) << " from " << c.row << "," << c.column;
     bool moved = c.to_row != c.row || c.to_column != c.column;
     std::string expected =
@@ -148,7 +160,7 @@ TEST_F(TerminalScreenTest, FormFeedClearsTheOutputAreaOnly) {
   std::string out;
   small.put("\f", out);
   EXPECT_EQ(out, "\x1b[1H\x1b[2K\x1b[2H\x1b[2K\x1b[3H\x1b[2K\x1b[1;1H");
-  EXPECT_EQ(small.row(), 1);
+  EXPECT_EQ(row_of(small), 1);
   EXPECT_EQ(small.column(), 1);
 }
 
@@ -164,17 +176,17 @@ TEST_F(TerminalScreenTest, BellSoundsWithoutMovingTheCursor) {
 
 TEST_F(TerminalScreenTest, StartOutsideTheAreaIsKeptWithinIt) {
   TerminalScreen below(area, 25, 120, GlyphSet::utf8);
-  EXPECT_EQ(below.row(), area);
+  EXPECT_EQ(row_of(below), area);
   EXPECT_EQ(below.column(), 81);
 }
 
 TEST_F(TerminalScreenTest, SmallerAreaAfterAResizeKeepsTheCursorInIt) {
   start_at(20, 7);
   screen.area_changed(10);
-  EXPECT_EQ(screen.row(), 10);
+  EXPECT_EQ(row_of(screen), 10);
   std::string out;
   screen.line_end(out);
-  EXPECT_EQ(screen.row(), 10);
+  EXPECT_EQ(row_of(screen), 10);
   EXPECT_EQ(put("\x1f"), "");
 }
 
