@@ -20,7 +20,7 @@ void TerminalSink::write(const char* data, std::size_t size) {
 }
 
 ScreenSetup::ScreenSetup(platform::TerminalSession& terminal) : terminal_(terminal) {
-  std::optional<platform::CursorPosition> cursor = take_area();
+  std::optional<platform::CursorPosition> cursor = set_output_area();
   platform::CursorPosition start = cursor.value_or(platform::CursorPosition{area_rows_, 1});
   GlyphSet glyphs = platform::locale_uses_utf8() ? GlyphSet::utf8 : GlyphSet::ascii;
   screen_ = std::make_unique<TerminalScreen>(area_rows_, start.row, start.column, glyphs,
@@ -30,7 +30,7 @@ ScreenSetup::ScreenSetup(platform::TerminalSession& terminal) : terminal_(termin
                                              });
 }
 
-std::optional<platform::CursorPosition> ScreenSetup::take_area() {
+std::optional<platform::CursorPosition> ScreenSetup::set_output_area() {
   platform::TerminalSize size =
       platform::terminal_size(platform::standard_output).value_or(usual_size);
   area_rows_ = std::max<std::int64_t>(size.rows - 1, 1);
@@ -42,7 +42,7 @@ std::optional<platform::CursorPosition> ScreenSetup::take_area() {
 void ScreenSetup::follow_terminal() {
   std::optional<platform::CursorPosition> cursor;
   if (terminal_.consume_resized()) {
-    cursor = take_area();
+    cursor = set_output_area();
     screen_->area_changed(area_rows_);
     terminal_.consume_resumed();
   } else if (terminal_.consume_resumed()) {

@@ -33,7 +33,7 @@ class ScreenSetup {
 
  private:
   // Makes every row but the last the scrolling region; returns where the cursor was.
-  std::optional<platform::CursorPosition> take_area();
+  std::optional<platform::CursorPosition> set_output_area();
   // Runs after each flush: a resize or a stop and resume moves what the screen knows.
   void follow_terminal();
 
