@@ -35,6 +35,21 @@ TEST_F(LargeFileTest, DifferenceAt4500000000WithItsHeaderLines) {
       << output;
 }
 
+// Lines from 1000000000 on take two console lines each, yet count one against the page:
+// /P:16 after the 14 header lines pauses after the second of them.
+TEST_F(LargeFileTest, ABrokenDifferenceLineCountsOnceAgainstThePage) {
+  make_files(length, length);
+  for (std::int64_t offset = 4500000000; offset <= 4500000002; ++offset)
+    differ_at(offset, '0', '1');
+  // The key for the pause after two polls, then no key at the polls that follow.
+  std::string keys = after_polls(2, "k");
+  keys.append(100, '\0');
+  EXPECT_EQ(compare_pair({"/S:4500000000", "/E:4500000002", "/P:16"}, key_file(keys)),
+            header({"one.bin", "two.bin", 4500000000, 4500000002, length, 16}) +
+                difference_line(4500000000, '0', '1') + difference_line(4500000001, '0', '1') +
+                std::string(pause_prompt) + "\r\n" + difference_line(4500000002, '0', '1'));
+}
+
 struct FarLineCase {
   const char* name;
   std::int64_t offset;
