@@ -1,0 +1,111 @@
+// The bash completion, loaded with bash-completion into a bash: file names for the two
+// first words, then the switches, and nothing inside a switch's value.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "install/shell.h"
+#include "support/temp_dir.h"
+
+namespace install_test {
+namespace {
+
+// The words readline makes of a command line: blanks separate them, and each ':' or '='
+// stands as a word of its own; a line that ends in a blank has an empty last word.
+std::vector<std::string> readline_words(const std::string& line) {
+  std::vector<std::string> words(1);
+  for (char ch : line) {
+    if (ch == ' ') {
+      if (!words.back().empty()) words.emplace_back();
+    } else if (ch == ':' || ch == '=') {
+      if (!words.back().empty()) words.emplace_back();
+      words.back() = ch;
+      words.emplace_back();
+    } else {
+      if (words.back() == ":" || words.back() == "=") words.emplace_back();
+      words.back() += ch;
+    }
+  }
+  return words;
+}
+
+struct Offer {
+  std::set<std::string> words;
+  std::string options;  // what the completion asked compopt for, "-o nospace" say
+};
+
+// What the completion offers for the line, the cursor at its end, in dir. compopt works
+// only inside readline's own completion, so a stand-in records what it is asked.
+Offer offers(const e2e::TempDir& dir, const std::string& line) {
+  std::vector<std::string> words = readline_words(line);
+  // A ':' or '=' ends its word only when something follows it on the line.
+  if (words.size() > 1 && words.back().empty() && line.back() != ' ') words.pop_back();
+  std::string array;
+  for (const std::string& word : words)
+    array += shell_word(word) + " ";
+  std::string cur = words.back();
+  std::string prev = words.size() > 1 ? words[words.size() - 2] : "";
+  std::string script =
+      "source " + shell_word(DUOSCAN_BASH_COMPLETION) + "; source " +
+      shell_word(DUOSCAN_COMPLETION) + "; cd " + shell_word(dir.path()) +
+      "; COMP_LINE=" + shell_word(line) + "; COMP_POINT=${#COMP_LINE}" + "; COMP_WORDS=(" + array +
+      "); COMP_CWORD=" + std::to_string(words.size() - 1) + "; COMP_TYPE=9; COMP_KEY=9" +
+      "; compopt() { local IFS=' '; options+=\"$* \"; }" + "; _duoscan duoscan " + shell_word(cur) +
+      " " + shell_word(prev) + "; printf '%s\\n' \"options: $options\" \"${COMPREPLY[@]}\"";
+  ShellResult result = run_shell(shell_word(DUOSCAN_BASH) + " --norc --noprofile -c " +
+                                 shell_word(script) + " 2>&1");
+  EXPECT_EQ(result.status, 0) << result.output;
+  Offer offer;
+  std::vector<std::string> lines = lines_of(result.output);
+  if (lines.empty()) return offer;
+  offer.options = lines.front().substr(lines.front().find(':') + 1);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (!lines[i].empty()) offer.words.insert(lines[i]);
+  }
+  return offer;
+}
+
+struct CompletionCase {
+  const char* line;
+  std::set<std::string> offered;
+};
+
+TEST(Completion, OffersFilesForTwoNamesThenTheSwitches) {
+  e2e::TempDir dir;
+  dir.make_file("old.bin", "a");
+  dir.make_file("new.bin", "b");
+  dir.make_file("notes.txt", "c");
+  dir.make_file("a:b.bin", "d");
+  dir.make_directory("sub");
+  const std::set<std::string> switches = {"/S:", "/E:", "/P:"};
+  const CompletionCase cases[] = {
+      {"duoscan ", {"old.bin", "new.bin", "notes.txt", "a:b.bin", "sub"}},
+      // Readline puts the offer after the colon, the name's last word break.
+      {"duoscan a:", {"b.bin"}},
+      {"duoscan n", {"new.bin", "notes.txt"}},
+      {"duoscan old.bin ", {"old.bin", "new.bin", "notes.txt", "a:b.bin", "sub"}},
+      {"duoscan old.bin ne", {"new.bin"}},
+      {"duoscan old.bin new.bin ", switches},
+      {"duoscan old.bin new.bin /", switches},
+      {"duoscan old.bin new.bin /e", {"/E:"}},
+      {"duoscan old.bin new.bin /S:10 ", switches},
+      {"duoscan old.bin new.bin /S:10 /P:20 /", switches},
+      {"duoscan old.bin new.bin /S:", {}},
+      {"duoscan old.bin new.bin /E:&H", {}},
+      {"duoscan old.bin new.bin n", {}},
+  };
+  for (const CompletionCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    Offer offer = offers(dir, c.line);
+    EXPECT_EQ(offer.words, c.offered);
+    // A switch is offered without the blank after it, for its value to follow.
+    if (c.offered == switches) {
+      EXPECT_NE(offer.options.find("-o nospace"), std::string::npos) << offer.options;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace install_test
