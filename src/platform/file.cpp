@@ -65,6 +65,16 @@ ReadResult read_at(int fd, std::int64_t offset, unsigned char* buffer, std::size
   return {done, 0};
 }
 
+Extent extent_at(int fd, std::int64_t offset) {
+  constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+  off_t data = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+  if (data < 0) return errno == ENXIO ? Extent{true, largest} : Extent{false, largest};
+  if (data > offset) return {true, static_cast<std::int64_t>(data)};
+  off_t hole = ::lseek(fd, static_cast<off_t>(offset), SEEK_HOLE);
+  if (hole <= offset) return {false, largest};
+  return {false, static_cast<std::int64_t>(hole)};
+}
+
 void close_file(int fd) {
   if (fd >= 0) ::close(fd);
 }

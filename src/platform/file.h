@@ -35,6 +35,17 @@ struct ReadResult {
 // Reads up to size bytes at offset, retrying short reads and interruptions.
 ReadResult read_at(int fd, std::int64_t offset, unsigned char* buffer, std::size_t size);
 
+// A stretch of a file as its file system tells it: data, or a hole that reads as zeros.
+struct Extent {
+  bool hole = false;
+  std::int64_t end = 0;  // the first offset past the stretch
+};
+
+// The stretch that holds offset: data up to the next hole, or a hole up to the next data.
+// A hole with no data after it goes on past the end of the file, to the largest offset.
+// Where the file system does not tell (or the question fails), all is data.
+Extent extent_at(int fd, std::int64_t offset);
+
 void close_file(int fd);
 
 }  // namespace platform

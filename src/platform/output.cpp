@@ -1,6 +1,8 @@
 #include "platform/output.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +30,12 @@ void write_all(int fd, const void* data, std::size_t size) {
 
 bool is_terminal(int fd) {
   return ::isatty(fd) == 1;
+}
+
+void enlarge_pipe(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+  ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
 }
 
 }  // namespace platform

@@ -14,4 +14,8 @@ void write_all(int fd, const void* data, std::size_t size);
 
 bool is_terminal(int fd);
 
+// Gives a pipe a buffer of about 1 MiB, so that its reader and writer take turns less often.
+// Anything else, or a refusal, is left as it is.
+void enlarge_pipe(int fd);
+
 }  // namespace platform
