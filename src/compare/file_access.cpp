@@ -1,7 +1,9 @@
 #include "compare/file_access.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "report/fatal_places.h"
 
@@ -20,6 +22,9 @@ class PosixFileLayer final : public FileLayer {
     return platform::read_at(fd, offset, buffer, size);
   }
   void close(int fd) override { platform::close_file(fd); }
+  platform::Extent extent_at(int fd, std::int64_t offset) override {
+    return platform::extent_at(fd, offset);
+  }
 };
 
 std::string file_place(std::string_view operation, int which) {
@@ -27,6 +32,10 @@ std::string file_place(std::string_view operation, int which) {
 }
 
 }  // namespace
+
+platform::Extent FileLayer::extent_at(int, std::int64_t) {
+  return {false, std::numeric_limits<std::int64_t>::max()};
+}
 
 FileLayer& posix_file_layer() {
   static PosixFileLayer layer;
@@ -61,10 +70,13 @@ std::string read_failure_message(int error) {
   }
 }
 
-ComparedFiles::ComparedFiles(FileLayer& layer) : layer_(layer) {
-  for (WindowBuffer& window : windows_)
-    window.fill(' ');
+ComparedFiles::File::File(std::size_t read_ahead_size) : ahead(read_ahead_size, window_size) {
+  exact.fill(' ');
+  window = exact.data();
 }
+
+ComparedFiles::ComparedFiles(FileLayer& layer, std::size_t read_ahead_size)
+    : layer_(layer), files_{File(read_ahead_size), File(read_ahead_size)} {}
 
 ComparedFiles::~ComparedFiles() {
   close_all();
@@ -77,7 +89,7 @@ bool ComparedFiles::open_one(int which, const std::string& name) {
   layer_.close(check.fd);
   platform::OpenResult opened = layer_.open(name);
   if (opened.error != 0) return false;
-  fds_[which - 1] = opened.fd;
+  files_[which - 1].fd = opened.fd;
   return true;
 }
 
@@ -89,7 +101,7 @@ OpenFailure ComparedFiles::open_files(const std::string& file1_name,
 }
 
 std::int64_t ComparedFiles::file_length(int which) {
-  platform::LengthResult result = layer_.length(fds_[which - 1]);
+  platform::LengthResult result = layer_.length(files_[which - 1].fd);
   if (result.error != 0) {
     throw FileError(result.seek_failed ? "Bad record number" : read_failure_message(result.error),
                     file_place(report::fatal_place::file_length, which));
@@ -98,21 +110,55 @@ std::int64_t ComparedFiles::file_length(int which) {
 }
 
 void ComparedFiles::read_window(int which, std::int64_t offset) {
-  WindowBuffer& window = windows_[which - 1];
-  platform::ReadResult result = layer_.read_at(fds_[which - 1], offset, window.data(), window_size);
+  File& file = files_[which - 1];
+  file.window_offset = offset;
+  if (const unsigned char* held = file.ahead.window_at(offset)) {
+    file.window = held;
+    return;
+  }
+  if (file.ahead.usable()) {
+    platform::ReadResult ahead =
+        layer_.read_at(file.fd, offset, file.ahead.buffer(), file.ahead.size());
+    if (ahead.error == 0) {
+      file.window = file.ahead.filled(offset, ahead.count);
+      return;
+    }
+    // The failure may lie past this window: the exact read tells whether this one fails.
+    file.ahead.forget();
+  }
+  file.window = file.exact.data();
+  platform::ReadResult result = layer_.read_at(file.fd, offset, file.exact.data(), window_size);
   if (result.error != 0) {
     throw FileError(read_failure_message(result.error),
                     file_place(report::fatal_place::read_window, which) + " at offset " +
                         std::to_string(offset));
   }
   if (result.count < window_size)
-    std::memset(window.data() + result.count, 0, window_size - result.count);
+    std::memset(file.exact.data() + result.count, 0, window_size - result.count);
+}
+
+std::int64_t ComparedFiles::zero_windows(std::int64_t offset) {
+  // Data that the last answer showed: nothing to skip, nothing to ask.
+  for (const File& file : files_) {
+    if (file.knows(offset) && !file.extent.hole) return 0;
+  }
+  // Holes are asked about afresh before each skip, so that data written into one since
+  // the last answer is read.
+  std::int64_t zeros_end = std::numeric_limits<std::int64_t>::max();
+  for (File& file : files_) {
+    file.extent_from = offset;
+    file.extent = layer_.extent_at(file.fd, offset);
+    if (!file.extent.hole) return 0;
+    zeros_end = std::min(zeros_end, file.extent.end);
+  }
+  return (zeros_end - offset) / static_cast<std::int64_t>(window_size);
 }
 
 void ComparedFiles::close_all() {
-  for (int& fd : fds_) {
-    if (fd >= 0) layer_.close(fd);
-    fd = -1;
+  for (File& file : files_) {
+    if (file.fd >= 0) layer_.close(file.fd);
+    file.fd = -1;
+    file.extent = {};
   }
 }
 

@@ -1,5 +1,6 @@
-// The two compared files: the open sequence, their lengths, and windows of 10000 bytes
-// read at any offset. Failures after the open sequence come back as FileError.
+// The two compared files: the open sequence, their lengths, windows of 10000 bytes read at
+// any offset (through a read-ahead), and where both read as zeros without being read.
+// Failures after the open sequence come back as FileError.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "compare/read_ahead.h"
 #include "platform/file.h"
 #include "report/console.h"
 
@@ -24,6 +26,8 @@ class FileLayer {
   virtual platform::ReadResult read_at(int fd, std::int64_t offset, unsigned char* buffer,
                                        std::size_t size) = 0;
   virtual void close(int fd) = 0;
+  // A layer that cannot tell holes reports all as data.
+  virtual platform::Extent extent_at(int fd, std::int64_t offset);
 };
 
 FileLayer& posix_file_layer();
@@ -49,7 +53,8 @@ enum class OpenFailure { none, file1, file2 };
 
 class ComparedFiles {
  public:
-  explicit ComparedFiles(FileLayer& layer);
+  // read_ahead_size 0 makes every window an exact read.
+  explicit ComparedFiles(FileLayer& layer, std::size_t read_ahead_size = ReadAhead::default_size);
   ~ComparedFiles();
   ComparedFiles(const ComparedFiles&) = delete;
   ComparedFiles& operator=(const ComparedFiles&) = delete;
@@ -59,8 +64,16 @@ class ComparedFiles {
 
   // which is 1 or 2.
   std::int64_t file_length(int which);
+  // Afterwards window(which) holds the file's window_size bytes from offset on, 0 at and
+  // past its end. A window inside what the read-ahead read is not read again.
   void read_window(int which, std::int64_t offset);
-  const WindowBuffer& window(int which) const { return windows_[which - 1]; }
+  const unsigned char* window(int which) const { return files_[which - 1].window; }
+  // The offset of the window read last.
+  std::int64_t window_offset(int which) const { return files_[which - 1].window_offset; }
+
+  // How many whole windows from offset on, one after the other, read as zeros in both
+  // files because both lie in a hole or past their end there; 0 when either holds data.
+  std::int64_t zero_windows(std::int64_t offset);
 
   // Closing a file that is not open does nothing.
   void close_all();
@@ -68,9 +81,22 @@ class ComparedFiles {
  private:
   bool open_one(int which, const std::string& name);
 
+  struct File {
+    explicit File(std::size_t read_ahead_size);
+    // Whether the last answer about holes covers offset.
+    bool knows(std::int64_t offset) const { return offset >= extent_from && offset < extent.end; }
+
+    int fd = -1;
+    WindowBuffer exact;  // the window of an exact read
+    const unsigned char* window = nullptr;
+    std::int64_t window_offset = 0;
+    ReadAhead ahead;
+    std::int64_t extent_from = 0;
+    platform::Extent extent;
+  };
+
   FileLayer& layer_;
-  int fds_[2] = {-1, -1};
-  WindowBuffer windows_[2];
+  File files_[2];
 };
 
 // The open-error report of file 1 (with its bell) or file 2.

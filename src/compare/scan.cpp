@@ -1,5 +1,7 @@
 #include "compare/scan.h"
 
+#include <algorithm>
+
 #include "compare/first_difference.h"
 #include "report/difference_line.h"
 
@@ -17,8 +19,8 @@ report::Flow end_of_range(const ScanContext& context) {
 // Positions 1 to 100 of the window, one by one, with a poll before each.
 report::Flow byte_scan(const ScanContext& context, std::int64_t window_offset,
                        std::int64_t end_offset) {
-  const WindowBuffer& window1 = context.files.window(1);
-  const WindowBuffer& window2 = context.files.window(2);
+  const unsigned char* window1 = context.files.window(1);
+  const unsigned char* window2 = context.files.window(2);
   for (std::int64_t window_position = 1; window_position <= byte_scan_length; ++window_position) {
     report::Flow flow = report::react_to_key(context.console, context.keyboard.poll_key());
     if (flow != report::Flow::go_on) return flow;
@@ -37,6 +39,23 @@ report::Flow byte_scan(const ScanContext& context, std::int64_t window_offset,
   return report::Flow::go_on;
 }
 
+// Passes over windows that read as zeros in both files: each would compare zeros with
+// zeros and step a whole window, so they are counted instead, each with its poll. Moves
+// window_offset past them; go_on unless a poll or the end of the range ended the run.
+report::Flow skip_zero_windows(const ScanContext& context, const Range& range,
+                               std::int64_t& window_offset, std::int64_t zero_windows) {
+  constexpr auto step = static_cast<std::int64_t>(window_size);
+  // The passes up to the one whose step goes past the end, that one included.
+  std::int64_t to_end = (range.end_offset - window_offset) / step + 1;
+  std::int64_t passes = std::min(zero_windows, to_end);
+  report::Polls polls = context.keyboard.poll_many(passes);
+  report::Flow flow = report::react_to_key(context.console, polls.key);
+  if (flow != report::Flow::go_on) return flow;
+  if (passes == to_end) return end_of_range(context);
+  window_offset += passes * step;
+  return report::Flow::go_on;
+}
+
 }  // namespace
 
 std::int64_t ladder_step(std::size_t equal_prefix) {
@@ -50,12 +69,15 @@ std::int64_t ladder_step(std::size_t equal_prefix) {
 report::Flow scan(const ScanContext& context, const Range& range) {
   std::int64_t window_offset = range.start_offset;
   for (;;) {
+    if (std::int64_t zeros = context.files.zero_windows(window_offset); zeros > 0) {
+      report::Flow flow = skip_zero_windows(context, range, window_offset, zeros);
+      if (flow != report::Flow::go_on) return flow;
+      continue;
+    }
     context.files.read_window(1, window_offset);
     context.files.read_window(2, window_offset);
-    const WindowBuffer& window1 = context.files.window(1);
-    const WindowBuffer& window2 = context.files.window(2);
-    std::int64_t window_step =
-        ladder_step(first_difference(window1.data(), window2.data(), window_size));
+    std::int64_t window_step = ladder_step(
+        first_difference(context.files.window(1), context.files.window(2), window_size));
     if (window_step == 0) {
       report::Flow flow = byte_scan(context, window_offset, range.end_offset);
       if (flow != report::Flow::go_on) return flow;

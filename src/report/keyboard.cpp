@@ -1,5 +1,8 @@
 #include "report/keyboard.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/input.h"
 
 namespace report {
@@ -9,6 +12,16 @@ int Keyboard::wait_key() {
   while (key == 0)
     key = poll_key();
   return key;
+}
+
+Polls Keyboard::poll_many(std::int64_t count) {
+  Polls polls;
+  while (polls.count < count) {
+    ++polls.count;
+    polls.key = poll_key();
+    if (polls.key == esc_key || polls.key == input_ended) break;
+  }
+  return polls;
 }
 
 void Keyboard::discard_and_wait_any() {
@@ -32,10 +45,33 @@ int RedirectedKeyboard::refill() {
   return buffer_[next_++];
 }
 
+Polls RedirectedKeyboard::poll_many(std::int64_t count) {
+  Polls polls;
+  while (polls.count < count) {
+    if (next_ == size_) {
+      // The block runs out: this poll reads the next one, as poll_key would.
+      ++polls.count;
+      polls.key = refill();
+      if (polls.key == esc_key || polls.key == input_ended) break;
+      continue;
+    }
+    std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(count - polls.count, static_cast<std::int64_t>(size_ - next_)));
+    const unsigned char* from = buffer_ + next_;
+    const void* esc = std::memchr(from, esc_key, wanted);
+    std::size_t taken = esc ? static_cast<const unsigned char*>(esc) - from + 1 : wanted;
+    next_ += taken;
+    polls.count += static_cast<std::int64_t>(taken);
+    polls.key = buffer_[next_ - 1];
+    if (esc) break;
+  }
+  return polls;
+}
+
 FlushingKeyboard::FlushingKeyboard(Keyboard& keys, std::function<void()> flush, Clock clock)
     : keys_(keys), flush_(std::move(flush)), pacer_(flush_interval_ms, std::move(clock)) {}
 
-int FlushingKeyboard::poll_key() {
+void FlushingKeyboard::flush_when_due() {
   if (pacer_.clock_due()) {
     std::int64_t now = pacer_.now();
     if (now - last_flush_ms_ >= flush_interval_ms) {
@@ -43,7 +79,16 @@ int FlushingKeyboard::poll_key() {
       flush_();
     }
   }
+}
+
+int FlushingKeyboard::poll_key() {
+  flush_when_due();
   return keys_.poll_key();
+}
+
+Polls FlushingKeyboard::poll_many(std::int64_t count) {
+  flush_when_due();
+  return keys_.poll_many(count);
 }
 
 int FlushingKeyboard::wait_key() {

@@ -15,11 +15,20 @@ constexpr int esc_key = 27;
 // What a poll gives when redirected standard input has reached its end.
 constexpr int input_ended = -1;
 
+// What a run of polls gave: how many were made, and the key of the last one.
+struct Polls {
+  std::int64_t count = 0;
+  int key = 0;
+};
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
   // The code of the next waiting key, 0 when nothing usable is waiting, or input_ended.
   virtual int poll_key() = 0;
+  // Up to count polls, one after the other, ending early after one that gives ESC or
+  // input_ended. Each behaves as poll_key would; a keyboard may make them in one go.
+  virtual Polls poll_many(std::int64_t count);
   // Polls until a key with a non-zero code arrives, or the input ends.
   virtual int wait_key();
   // Throws away what has been typed, then waits for any one key.
@@ -33,6 +42,8 @@ class RedirectedKeyboard final : public Keyboard {
   // before_wait runs before a read that would block (the caller flushes its output).
   RedirectedKeyboard(int fd, std::function<void()> before_wait);
   int poll_key() override;
+  // Takes the bytes of many polls at once.
+  Polls poll_many(std::int64_t count) override;
 
  private:
   int refill();
@@ -77,10 +88,13 @@ class FlushingKeyboard final : public Keyboard {
 
   FlushingKeyboard(Keyboard& keys, std::function<void()> flush, Clock clock);
   int poll_key() override;
+  Polls poll_many(std::int64_t count) override;
   int wait_key() override;
   void discard_and_wait_any() override;
 
  private:
+  void flush_when_due();
+
   Keyboard& keys_;
   std::function<void()> flush_;
   PollPacer pacer_;

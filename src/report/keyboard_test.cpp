@@ -1,6 +1,12 @@
 #include "report/keyboard.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace report {
 namespace {
@@ -43,6 +49,63 @@ TEST_F(FlushingKeyboardTest, SlowPollsFlushWithoutWaitingForManyOfThem) {
     keyboard.poll_key();
   }
   EXPECT_GE(flushes - before, 4);
+}
+
+TEST_F(FlushingKeyboardTest, ManyPollsFlushLikeOne) {
+  Polls polls = keyboard.poll_many(5000);
+  EXPECT_EQ(polls.count, 5000);
+  EXPECT_EQ(keys.polls, 5000);
+  EXPECT_EQ(flushes, 1);
+}
+
+// Redirected input from a file of the given bytes.
+class RedirectedInputTest : public testing::Test {
+ protected:
+  RedirectedKeyboard& keyboard_for(const std::string& bytes) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/duoscan-keys-XXXXXX";
+    fd_ = ::mkstemp(path.data());
+    EXPECT_GE(fd_, 0);
+    ::unlink(path.c_str());
+    EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::lseek(fd_, 0, SEEK_SET);
+    keyboard_.emplace(fd_, [] {});
+    return *keyboard_;
+  }
+  void TearDown() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int fd_ = -1;
+  std::optional<RedirectedKeyboard> keyboard_;
+};
+
+TEST_F(RedirectedInputTest, ManyPollsTakeTheBytesThatManySinglePollsWould) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::int64_t> runs;  // poll_many counts, in turn
+    std::vector<Polls> expected;
+  };
+  const std::string past_a_block = std::string(70000, '\0') + "\x1b" + "k";
+  const Case cases[] = {
+      {"no key", std::string(10, '\0'), {4, 6}, {{4, 0}, {6, 0}}},
+      {"ESC stops the run at its poll", std::string("\0a\x1b\0", 4), {10, 1}, {{3, 27}, {1, 0}}},
+      {"the end of the input at the poll after the last byte", "ab", {1, 5}, {{1, 'a'}, {2, -1}}},
+      {"ESC past a block of input", past_a_block, {100000, 3}, {{70001, 27}, {2, -1}}},
+      {"a run ending just before ESC", past_a_block, {70000, 1}, {{70000, 0}, {1, 27}}},
+      {"empty input", "", {1000}, {{1, -1}}},
+  };
+  for (const Case& c : cases) {
+    RedirectedKeyboard& keyboard = keyboard_for(c.bytes);
+    for (std::size_t i = 0; i < c.runs.size(); ++i) {
+      Polls polls = keyboard.poll_many(c.runs[i]);
+      EXPECT_EQ(polls.count, c.expected[i].count) << c.name << ", run " << i;
+      EXPECT_EQ(polls.key, c.expected[i].key) << c.name << ", run " << i;
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
 }
 
 }  // namespace

@@ -115,6 +115,24 @@ int TerminalKeyboard::poll_key() {
   return key < 0 ? 0 : key;
 }
 
+Polls TerminalKeyboard::poll_many(std::int64_t count) {
+  Polls polls;
+  if (count <= 0) return polls;
+  std::int64_t now = pacer_.now();
+  look(now);
+  while (polls.count < count) {
+    ++polls.count;
+    int key = held_key(now);
+    if (key < 0) {
+      if (input_.ended()) return {polls.count, input_ended};
+      return {count, 0};
+    }
+    polls.key = key;
+    if (key == esc_key) break;
+  }
+  return polls;
+}
+
 void TerminalKeyboard::look(std::int64_t now) {
   last_look_ms_ = now;
   if (before_look_) before_look_();

@@ -50,6 +50,9 @@ class TerminalKeyboard final : public Keyboard {
                    Clock clock = platform::steady_milliseconds);
 
   int poll_key() override;
+  // The polls pass in one go: the terminal is read once for all of them, and the keys it
+  // held go one to a poll.
+  Polls poll_many(std::int64_t count) override;
   int wait_key() override;
   void discard_and_wait_any() override;
 

@@ -218,6 +218,38 @@ TEST_F(TerminalKeyboardTest, HangUpDuringAScanEndsItAfterTheKeysAlreadyRead) {
   EXPECT_EQ(keyboard.poll_key(), input_ended);
 }
 
+TEST_F(TerminalKeyboardTest, ManyPollsAtOnceReadTheTerminalOnceAndTakeOneKeyEach) {
+  // Polled a moment ago: a single poll would not read the terminal again yet.
+  keyboard.poll_key();
+  int reads = typed.reads;
+  typed.pieces = {"ab\x1b[Ac"};
+  Polls polls = keyboard.poll_many(1000000000000);
+  EXPECT_EQ(typed.reads - reads, 1);
+  EXPECT_EQ(polls.count, 1000000000000);
+  EXPECT_EQ(polls.key, 0);
+  // Four keys went to the first four polls; the rest found nothing.
+  EXPECT_EQ(keyboard.poll_key(), 0);
+  EXPECT_TRUE(typed.pieces.empty());
+}
+
+TEST_F(TerminalKeyboardTest, ManyPollsStopAtTheOneThatFindsEscape) {
+  keyboard.poll_key();
+  typed.pieces = {"xy\x1b"};
+  Polls polls = keyboard.poll_many(500);
+  EXPECT_EQ(polls.count, 3);
+  EXPECT_EQ(polls.key, 27);
+  typed.pieces = {"z"};
+  EXPECT_EQ(keyboard.poll_many(2).count, 2);
+}
+
+TEST_F(TerminalKeyboardTest, ManyPollsAfterAHangUpEndAfterTheKeysAlreadyRead) {
+  typed.pieces = {"ab"};
+  typed.hung_up = true;
+  Polls polls = keyboard.poll_many(100);
+  EXPECT_EQ(polls.count, 3);
+  EXPECT_EQ(polls.key, input_ended);
+}
+
 TEST_F(TerminalKeyboardTest, FatalWaitThrowsAwayTypeAheadThenTakesAnyKey) {
   typed.pieces = {"xyz"};
   keyboard.poll_key();  // "x" is read and held, with "yz" behind it

@@ -52,17 +52,17 @@ TEST(TerminalKeys, EscDuringByteScanAborts) {
   EXPECT_FALSE(session.screen_contains(no_differences));
 }
 
-TEST(TerminalKeys, EscDuringEqualStretchAborts) {
-  // Two equal files of two thousand million bytes, skipped window by window.
+TEST(TerminalKeys, EscTypedAheadAbortsAtTheFirstPassOfASkippedStretch) {
+  // Two equal sparse files of two thousand million bytes: their passes are counted in one
+  // go, and the terminal is read for them, so the ESC waiting there ends the run.
   const std::int64_t length = 2000000000;
   TempDir directory;
   directory.make_sparse("a.bin", length);
   directory.make_sparse("b.bin", length);
   PtySession session(25, 80);
-  session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin", "/E:2000000000"}));
-  ASSERT_TRUE(session.wait_for_text("Press <ESC> anytime to ABORT program..."))
-      << session.screen_dump();
-  session.type("\x1b");
+  LaunchOptions options = in_directory(directory, {"a.bin", "b.bin", "/E:2000000000"});
+  options.typed_ahead = "\x1b";
+  session.start(DUOSCAN_BINARY, options);
   ASSERT_EQ(session.wait_for_exit(60s), 0) << session.screen_dump();
 
   EXPECT_EQ(session.row_text(12), "Press <ESC> anytime to ABORT program...");
