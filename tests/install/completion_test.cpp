@@ -107,5 +107,29 @@ TEST(Completion, OffersFilesForTwoNamesThenTheSwitches) {
   }
 }
 
+// bash-completion finds the file where the install puts it, by the command's name.
+TEST(Completion, InstalledFileIsWhereBashCompletionLooks) {
+  e2e::TempDir destdir;
+  install_build_tree(destdir.path(), "/usr/local");
+  std::string share = destdir.path() + "/usr/local/share";
+  std::string script = "XDG_DATA_DIRS=" + shell_word(share) + "; source " +
+                       shell_word(DUOSCAN_BASH_COMPLETION) +
+                       "; __load_completion duoscan; complete -p duoscan" +
+                       "; shopt -s extdebug; declare -F _duoscan";
+  ShellResult result = run_shell(shell_word(DUOSCAN_BASH) + " --norc --noprofile -c " +
+                                 shell_word(script) + " 2>&1");
+  EXPECT_EQ(result.status, 0) << result.output;
+  // The function comes from the installed file ("_duoscan <line> <file>"), not from a copy
+  // elsewhere on the system.
+  std::vector<std::string> lines = lines_of(result.output);
+  ASSERT_EQ(lines.size(), 2u) << result.output;
+  EXPECT_EQ(lines[0], "complete -F _duoscan duoscan");
+  std::string file = " " + share + "/bash-completion/completions/duoscan";
+  EXPECT_EQ(lines[1].rfind("_duoscan ", 0), 0u) << lines[1];
+  EXPECT_TRUE(lines[1].size() > file.size() &&
+              lines[1].compare(lines[1].size() - file.size(), file.size(), file) == 0)
+      << lines[1];
+}
+
 }  // namespace
 }  // namespace install_test

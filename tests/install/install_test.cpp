@@ -16,22 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* prefix = "/usr/local";
 
-// Installs the build tree under destdir + prefix; returns the files installed, relative
-// to the prefix.
-std::set<std::string> install_into(const std::string& destdir) {
-  ShellResult install =
-      run_shell("DESTDIR=" + shell_word(destdir) + " " + shell_word(DUOSCAN_CMAKE) + " --install " +
-                shell_word(DUOSCAN_BUILD_DIR) + " --prefix " + prefix + " 2>&1");
-  EXPECT_EQ(install.status, 0) << install.output;
-  std::set<std::string> files;
-  fs::path root = fs::path(destdir) / fs::path(prefix).relative_path();
-  if (!fs::exists(root)) return files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_directory()) files.insert(entry.path().lexically_relative(root).string());
-  }
-  return files;
-}
-
 TEST(Install, PutsExactlyTheProgramPageCompletionAndDocsUnderThePrefix) {
   e2e::TempDir destdir;
   std::set<std::string> expected = {
@@ -41,7 +25,7 @@ TEST(Install, PutsExactlyTheProgramPageCompletionAndDocsUnderThePrefix) {
       "share/doc/duoscan/README.md",
       "share/doc/duoscan/LICENSE",
   };
-  EXPECT_EQ(install_into(destdir.path()), expected);
+  EXPECT_EQ(install_build_tree(destdir.path(), prefix), expected);
 
   fs::perms program = fs::status(destdir.path() + prefix + "/bin/duoscan").permissions();
   EXPECT_NE(program & fs::perms::others_exec, fs::perms::none);
@@ -51,7 +35,7 @@ TEST(Install, PutsExactlyTheProgramPageCompletionAndDocsUnderThePrefix) {
 
 TEST(Install, InstalledProgramPrintsTheUsageWithNoWords) {
   e2e::TempDir destdir;
-  install_into(destdir.path());
+  install_build_tree(destdir.path(), prefix);
   ShellResult run = run_shell(shell_word(destdir.path() + prefix + "/bin/duoscan") + " </dev/zero");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("Usage: DUOSCAN File1 File2 [/S:start] [/E:end] [/P:page]\r\n"),
@@ -61,7 +45,7 @@ TEST(Install, InstalledProgramPrintsTheUsageWithNoWords) {
 
 TEST(Install, InstalledPageIsTheConfiguredOne) {
   e2e::TempDir destdir;
-  install_into(destdir.path());
+  install_build_tree(destdir.path(), prefix);
   ShellResult page =
       run_shell("cat " + shell_word(destdir.path() + prefix + "/share/man/man1/duoscan.1"));
   EXPECT_NE(page.output.find("\"duoscan " DUOSCAN_VERSION "\""), std::string::npos);

@@ -2,7 +2,10 @@
 
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -32,6 +35,21 @@ std::string shell_word(const std::string& text) {
     }
   }
   return word + "'";
+}
+
+std::set<std::string> install_build_tree(const std::string& destdir, const std::string& prefix) {
+  ShellResult install =
+      run_shell("DESTDIR=" + shell_word(destdir) + " " + shell_word(DUOSCAN_CMAKE) + " --install " +
+                shell_word(DUOSCAN_BUILD_DIR) + " --prefix " + shell_word(prefix) + " 2>&1");
+  EXPECT_EQ(install.status, 0) << install.output;
+  namespace fs = std::filesystem;
+  std::set<std::string> files;
+  fs::path root = fs::path(destdir) / fs::path(prefix).relative_path();
+  if (!fs::exists(root)) return files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_directory()) files.insert(entry.path().lexically_relative(root).string());
+  }
+  return files;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

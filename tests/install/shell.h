@@ -1,7 +1,7 @@
-// Runs the packaging tools for the install tests through the shell, and the paths the
-// build hands them.
+// Runs the packaging tools for the install tests through the shell.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,10 @@ ShellResult run_shell(const std::string& command);
 
 // text as one word for the shell.
 std::string shell_word(const std::string& text);
+
+// Installs the build tree with cmake --install under destdir + prefix; returns the files
+// installed, relative to the prefix.
+std::set<std::string> install_build_tree(const std::string& destdir, const std::string& prefix);
 
 // The lines of text, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
