@@ -1,0 +1,93 @@
+// A whole run on two in-memory files with any switches, keys and read failures: the
+// redirected report keeps its byte rules, and a failed read ends it with the fatal
+// report, after which nothing of the run is printed.
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "compare/memory_files_test_support.h"
+#include "fuzz_input.h"
+#include "report/console.h"
+#include "report/keyboard.h"
+#include "report/string_sink_test_support.h"
+#include "run/run.h"
+
+namespace {
+
+// Keys from the input, then polls that find nothing for a while, then the end of the input.
+class ScriptedKeyboard final : public report::Keyboard {
+ public:
+  explicit ScriptedKeyboard(std::string_view keys) : keys_(keys) {}
+  int poll_key() override {
+    if (next_ < keys_.size()) return static_cast<unsigned char>(keys_[next_++]);
+    return --idle_polls_ > 0 ? 0 : report::input_ended;
+  }
+  int wait_key() override {
+    for (;;) {
+      int key = poll_key();
+      if (key != 0) return key;
+      // Nothing will be typed any more: a wait would never end.
+      if (next_ >= keys_.size()) return report::input_ended;
+    }
+  }
+
+ private:
+  std::string_view keys_;
+  std::size_t next_ = 0;
+  int idle_polls_ = 1 << 16;
+};
+
+constexpr int read_errors[] = {EIO, EACCES, EINVAL, ENODEV, ENOMEDIUM, EMEDIUMTYPE, EBADF, EISDIR};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::FuzzInput in(data, size);
+  std::uint8_t choices = in.byte();
+  std::string tail(in.counted());
+  if (choices & 1) tail = "A B " + tail;
+  compare::MemoryFileLayer files;
+  files.files["A"] = std::string(in.counted());
+  files.files["B"] = std::string(in.counted());
+  if (choices & 2) {
+    files.far_lengths["A"] =
+        static_cast<std::int64_t>(files.files["A"].size() + in.word() % (1 << 18));
+    files.far_lengths["B"] =
+        static_cast<std::int64_t>(files.files["B"].size() + in.word() % (1 << 18));
+  }
+  if (choices & 4) {
+    files.read_error = read_errors[in.byte() % (sizeof read_errors / sizeof read_errors[0])];
+    files.failing_read = 1 + in.byte() % 64;
+  }
+  if (choices & 8) files.length_error = EIO;
+  ScriptedKeyboard keyboard(in.rest());
+
+  report::StringSink sink;
+  {
+    report::Console console(sink, nullptr);
+    run::run_sequence(tail, {console, keyboard, files, (choices & 16) != 0});
+  }
+  const std::string& out = sink.bytes;
+  if (out.rfind("\r\nDUOSCAN v1.00 - ", 0) != 0) std::abort();
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\0') std::abort();
+    if (out[i] == '\n' && (i == 0 || out[i - 1] != '\r')) std::abort();
+    if (out[i] == '\r' && (i + 1 == out.size() || out[i + 1] != '\n')) std::abort();
+  }
+  bool read_failed =
+      files.read_error != 0 && static_cast<int>(files.reads.size()) >= files.failing_read;
+  std::size_t fatal = out.find(" in read_window of FILE");
+  if (read_failed != (fatal != std::string::npos)) std::abort();
+  if (fatal != std::string::npos) {
+    std::string after = out.substr(fatal);
+    if (after.find("OFFSET::") != std::string::npos ||
+        after.find("No differences encountered") != std::string::npos) {
+      std::abort();
+    }
+  }
+  // Every file opened was closed again.
+  if (files.closed.size() != static_cast<std::size_t>(files.open_count)) std::abort();
+  return 0;
+}
