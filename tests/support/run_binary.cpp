@@ -31,7 +31,7 @@ std::int64_t now_milliseconds() {
 
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void start_child(const RunRequest& request, const std::vector<char*>& argv,
-                              int output_fd, int error_fd) {
+                              const std::vector<char*>& envp, int output_fd, int error_fd) {
   if (!request.working_directory.empty() && ::chdir(request.working_directory.c_str()) != 0)
     ::_exit(125);
   ::dup2(output_fd, 1);
@@ -43,7 +43,7 @@ std::int64_t now_milliseconds() {
     if (input_fd < 0) ::_exit(126);
     ::dup2(input_fd, 0);
   }
-  ::execv(argv[0], argv.data());
+  ::execve(argv[0], argv.data(), envp.data());
   ::_exit(127);
 }
 
@@ -66,13 +66,20 @@ bool drain(int fd, std::string& into) {
 }  // namespace
 
 RunResult run_duoscan(const RunRequest& request) {
-  std::vector<std::string> words;
+  std::vector<std::string> words = request.launcher;
   words.push_back(DUOSCAN_BINARY);
   words.insert(words.end(), request.arguments.begin(), request.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words)
     argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = request.environment;
+  std::vector<char*> envp;
+  for (std::string& entry : environment)
+    envp.push_back(entry.data());
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    envp.push_back(*entry);
+  envp.push_back(nullptr);
 
   int output_pipe[2];
   int error_pipe[2];
@@ -81,7 +88,7 @@ RunResult run_duoscan(const RunRequest& request) {
 
   pid_t child = ::fork();
   if (child < 0) throw system_error("fork");
-  if (child == 0) start_child(request, argv, output_pipe[1], error_pipe[1]);
+  if (child == 0) start_child(request, argv, envp, output_pipe[1], error_pipe[1]);
   ::close(output_pipe[1]);
   ::close(error_pipe[1]);
   ::fcntl(output_pipe[0], F_SETFL, O_NONBLOCK);

@@ -24,6 +24,11 @@ struct RunRequest {
   std::string input_path = "/dev/zero";  // standard input is opened from this path; empty:
                                          // standard input is closed
   int timeout_seconds = 20;
+  // NAME=value entries added to the environment duoscan inherits.
+  std::vector<std::string> environment;
+  // A command that runs duoscan in its turn, its first word a full path (prlimit with its
+  // options, say); empty: none.
+  std::vector<std::string> launcher;
 };
 
 // Runs duoscan with standard output and standard error on pipes; never uses a shell.

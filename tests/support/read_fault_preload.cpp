@@ -1,0 +1,63 @@
+// Loaded into duoscan with LD_PRELOAD: makes positioned reads slow or failing.
+//   READ_FAILURE="errno@offset": every pread that starts at or past offset fails with errno.
+//   READ_DELAY_MS="n": every pread first waits n milliseconds, as on a slow disk.
+// Without either every read goes through as it is.
+//
+// Both entry points, pread and pread64, are defined here: the renaming of pread to pread64
+// that 64-bit offsets bring would make them one.
+#undef _FILE_OFFSET_BITS
+
+#include <dlfcn.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+int failing_errno = 0;
+long long failing_offset = 0;
+long delay_ms = 0;
+
+__attribute__((constructor)) void read_settings() {
+  if (const char* failure = std::getenv("READ_FAILURE")) {
+    char* at = nullptr;
+    failing_errno = static_cast<int>(std::strtol(failure, &at, 10));
+    if (at != nullptr && *at == '@') failing_offset = std::strtoll(at + 1, nullptr, 10);
+  }
+  if (const char* delay = std::getenv("READ_DELAY_MS")) delay_ms = std::strtol(delay, nullptr, 10);
+}
+
+// Waits as configured; whether a read at offset is to fail, with errno set when it is.
+bool fails_at(long long offset) {
+  if (delay_ms > 0) {
+    struct timespec pause = {delay_ms / 1000, (delay_ms % 1000) * 1000000};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+  }
+  if (failing_errno == 0 || offset < failing_offset) return false;
+  errno = failing_errno;
+  return true;
+}
+
+template <typename Function>
+Function next_function(Function& next, const char* name) {
+  if (next == nullptr) next = reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+  return next;
+}
+
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  static ssize_t (*next)(int, void*, size_t, off_t) = nullptr;
+  if (fails_at(offset)) return -1;
+  return next_function(next, "pread")(fd, buffer, size, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
+  static ssize_t (*next)(int, void*, size_t, off64_t) = nullptr;
+  if (fails_at(offset)) return -1;
+  return next_function(next, "pread64")(fd, buffer, size, offset);
+}

@@ -1,0 +1,27 @@
+// The environment entries that load the read fault library into duoscan: reads that fail
+// from an offset on, or reads that are slow (see read_fault_preload.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#ifndef READ_FAULT_PRELOAD
+#error "READ_FAULT_PRELOAD must name the library that makes reads slow or failing"
+#endif
+
+namespace e2e {
+
+// Every read that starts at or past from_offset fails with error.
+inline std::vector<std::string> failing_reads(int error, std::int64_t from_offset) {
+  return {std::string("LD_PRELOAD=") + READ_FAULT_PRELOAD,
+          "READ_FAILURE=" + std::to_string(error) + "@" + std::to_string(from_offset)};
+}
+
+// Every read first waits delay_ms.
+inline std::vector<std::string> slow_reads(int delay_ms) {
+  return {std::string("LD_PRELOAD=") + READ_FAULT_PRELOAD,
+          "READ_DELAY_MS=" + std::to_string(delay_ms)};
+}
+
+}  // namespace e2e
