@@ -1,6 +1,8 @@
 #include "platform/input.h"
 
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,13 @@ std::size_t read_block(int fd, unsigned char* buffer, std::size_t size) {
     }
     return 0;
   }
+}
+
+bool endless_zeros(int fd) {
+  struct stat info;
+  // Linux gives its zero device the number 1, 5.
+  return ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) && major(info.st_rdev) == 1 &&
+         minor(info.st_rdev) == 5;
 }
 
 bool input_ready(int fd) {

@@ -12,4 +12,8 @@ std::size_t read_block(int fd, unsigned char* buffer, std::size_t size);
 // Whether a read would return at once (data waiting, or the end of the input).
 bool input_ready(int fd);
 
+// Whether fd is the zero device, whose reads give 0 bytes for ever: reading it can be
+// left out without anything to tell the difference.
+bool endless_zeros(int fd);
+
 }  // namespace platform

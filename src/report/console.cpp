@@ -11,7 +11,7 @@ namespace report {
 
 namespace {
 
-constexpr std::size_t flush_size = 1 << 16;
+constexpr std::size_t flush_size = 1 << 18;
 
 // Bytes that redirected output does not copy as they stand.
 constexpr bool redirected_special(unsigned char c) {
@@ -127,6 +127,15 @@ void Console::put_plain_line(std::string_view text) {
   buffer_ += "\r\n";
   ++lines_put_;
   if (buffer_.size() >= flush_size) flush();
+}
+
+char* Console::put_plain_line_layout(std::string_view layout) {
+  // Flushed before rather than after: the caller is still to fill the line.
+  if (buffer_.size() >= flush_size) flush();
+  std::size_t at = buffer_.size();
+  buffer_.append(layout);
+  ++lines_put_;
+  return buffer_.data() + at;
 }
 
 void Console::put_line_end() {

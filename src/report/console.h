@@ -52,6 +52,9 @@ class Console {
   // holds no byte 0, 10 or 13 may go out through put_plain_line.
   bool plain_line_ready() const { return screen_ == nullptr && column_ == 1; }
   void put_plain_line(std::string_view text);
+  // The same for a line given with its line end as a layout, whose fields the caller then
+  // fills in place: returns where the layout now stands, valid until the next call.
+  char* put_plain_line_layout(std::string_view layout);
 
   // The column at which the next character goes, from 1.
   std::int64_t column() const;

@@ -1,6 +1,8 @@
 #include "report/difference_line.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -80,11 +82,11 @@ class LineBuilder {
 // Offsets of up to eight digits give a line of 77 bytes with every field in its place.
 constexpr std::int64_t fixed_layout_limit = 100000000;
 constexpr char fixed_layout[] =
-    "OFFSET::        \xFAHex            Dec     <>        Hex    <>       Char   <>  ";
-static_assert(sizeof fixed_layout - 1 == 77);
+    "OFFSET::        \xFAHex            Dec     <>        Hex    <>       Char   <>  \r\n";
+static_assert(sizeof fixed_layout - 1 == 77 + 2);
 
-// Where each field starts in fixed_layout (the decimal offset is right-aligned, so its
-// column is where it ends).
+// Where each field starts in fixed_layout (the decimal offset is right-aligned in the 8
+// places that end at offset_end).
 namespace fixed_column {
 constexpr std::size_t offset_end = 16;
 constexpr std::size_t offset_hex = 21;
@@ -108,6 +110,57 @@ static_assert(label_before(fixed_column::hex1, "Hex "));
 static_assert(label_before(fixed_column::hex2, " <> "));
 static_assert(label_before(fixed_column::character1, "Char "));
 static_assert(label_before(fixed_column::character2, " <> "));
+// The hex field is written as 8 bytes: its 7 places and the blank after them.
+static_assert(fixed_layout[fixed_column::offset_hex + 7] == ' ');
+
+std::uint64_t swap_bytes(std::uint64_t x) {
+  return __builtin_bswap64(x);
+}
+
+constexpr std::uint64_t bytes_of(unsigned char c) {
+  return 0x0101010101010101u * c;
+}
+
+// The 8 places of a decimal number below 100000000, right-aligned, as the 8 bytes of a
+// word (the first place in the lowest byte). The digits are split by multiplications in
+// the word's lanes, so that nothing passes through memory.
+std::uint64_t decimal_places(std::uint32_t n) {
+  // Two lanes of 32 bits: the first four digits and the last four.
+  std::uint64_t x = n / 10000 | static_cast<std::uint64_t>(n % 10000) << 32;
+  // Four lanes of 16 bits, two digits each: v / 100 is (v * 10486) >> 20 for v < 10000.
+  std::uint64_t hundreds = (x * 10486) >> 20 & 0x0000007F0000007Fu;
+  x = hundreds | (x - hundreds * 100) << 16;
+  // Eight lanes of 8 bits: v / 10 is (v * 103) >> 10 for v < 100.
+  std::uint64_t tens = (x * 103) >> 10 & 0x000F000F000F000Fu;
+  x = tens | (x - tens * 10) << 8;
+  // Leading zeros become blanks; 0 keeps its last digit.
+  int leading = x == 0 ? 7 : std::countr_zero(x) / 8;
+  std::uint64_t blanks = (std::uint64_t{1} << (8 * leading)) - 1;
+  return ((x + bytes_of('0')) & ~blanks) | (bytes_of(' ') & blanks);
+}
+
+// The hex digits of a number below 2^28, left-aligned in 8 places filled with blanks,
+// as the 8 bytes of a word (the first place in the lowest byte).
+std::uint64_t hex_places(std::uint32_t n) {
+  // Nibble i to byte i, then the most significant nibble first.
+  std::uint64_t x = n;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+  x = (x | x << 8) & 0x00FF00FF00FF00FFu;
+  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;
+  x = swap_bytes(x);
+  int digits = n == 0 ? 1 : (std::bit_width(n) + 3) / 4;
+  x >>= 8 * (8 - digits);
+  // '0' to '9', and 'A' to 'F' for the values from 10 on.
+  std::uint64_t letters = ((x + bytes_of(6)) >> 4) & bytes_of(1);
+  x += bytes_of('0') + letters * 7;
+  std::uint64_t blanks = ~std::uint64_t{0} << (8 * digits);
+  return (x & ~blanks) | (bytes_of(' ') & blanks);
+}
+
+void store(char* at, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = swap_bytes(word);
+  std::memcpy(at, &word, sizeof word);
+}
 
 // Redirected output drops a byte 0, which would shorten the line.
 bool fixed_layout_fits(const Console& console, std::int64_t offset, const ByteFields& f1,
@@ -116,31 +169,30 @@ bool fixed_layout_fits(const Console& console, std::int64_t offset, const ByteFi
          console.plain_line_ready();
 }
 
+// The layout goes into the console's buffer and its fields are filled there.
 void put_fixed_layout(Console& console, std::int64_t offset, const ByteFields& f1,
                       const ByteFields& f2) {
-  char text[sizeof fixed_layout - 1];
-  std::memcpy(text, fixed_layout, sizeof text);
-  char digits[number_text_room];
-  std::size_t count = unsigned_digits(static_cast<std::uint64_t>(offset), digits);
-  std::memcpy(text + fixed_column::offset_end - count, digits, count);
-  hex_text(offset, text + fixed_column::offset_hex);
-  std::memcpy(text + fixed_column::decimal1, f1.decimal, sizeof f1.decimal);
-  std::memcpy(text + fixed_column::decimal2, f2.decimal, sizeof f2.decimal);
-  std::memcpy(text + fixed_column::hex1, f1.hex, sizeof f1.hex);
-  std::memcpy(text + fixed_column::hex2, f2.hex, sizeof f2.hex);
-  text[fixed_column::character1] = f1.character;
-  text[fixed_column::character2] = f2.character;
-  console.put_plain_line(std::string_view(text, sizeof text));
+  char* line =
+      console.put_plain_line_layout(std::string_view(fixed_layout, sizeof fixed_layout - 1));
+  auto n = static_cast<std::uint32_t>(offset);
+  store(line + fixed_column::offset_end - 8, decimal_places(n));
+  store(line + fixed_column::offset_hex, hex_places(n));
+  std::memcpy(line + fixed_column::decimal1, f1.decimal, sizeof f1.decimal);
+  std::memcpy(line + fixed_column::decimal2, f2.decimal, sizeof f2.decimal);
+  std::memcpy(line + fixed_column::hex1, f1.hex, sizeof f1.hex);
+  std::memcpy(line + fixed_column::hex2, f2.hex, sizeof f2.hex);
+  line[fixed_column::character1] = f1.character;
+  line[fixed_column::character2] = f2.character;
 }
 
 }  // namespace
 
-void put_difference_line(Console& console, std::int64_t offset, unsigned char x1,
-                         unsigned char x2) {
-  if (fixed_layout_fits(console, offset, byte_fields[x1], byte_fields[x2])) {
-    put_fixed_layout(console, offset, byte_fields[x1], byte_fields[x2]);
-    return;
-  }
+namespace {
+
+// Piece by piece, for the lines the fixed layout does not fit; kept out of line so that
+// the common line pays nothing for its room.
+[[gnu::noinline]] void put_pieces(Console& console, std::int64_t offset, unsigned char x1,
+                                  unsigned char x2) {
   LineBuilder line;
   char* field = line.cursor();
   std::memcpy(field, "OFFSET::", 8);
@@ -166,6 +218,17 @@ void put_difference_line(Console& console, std::int64_t offset, unsigned char x1
   line.piece(" <> ");
   line.piece(&f2.character, 1);
   line.write(console);
+}
+
+}  // namespace
+
+void put_difference_line(Console& console, std::int64_t offset, unsigned char x1,
+                         unsigned char x2) {
+  if (fixed_layout_fits(console, offset, byte_fields[x1], byte_fields[x2])) {
+    put_fixed_layout(console, offset, byte_fields[x1], byte_fields[x2]);
+  } else {
+    put_pieces(console, offset, x1, x2);
+  }
 }
 
 }  // namespace report

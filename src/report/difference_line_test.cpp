@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "report/string_sink_test_support.h"
 
@@ -55,7 +56,19 @@ TEST(DifferenceLineTest, FieldsOfByteValues) {
 }
 
 TEST(DifferenceLineTest, OffsetsOfOneToEightDigitsKeepEveryFieldInPlace) {
-  for (std::int64_t offset : {7, 45, 999, 1234, 65535, 123456, 9999999, 99999999}) {
+  // Every digit count and every count of hex digits, at both of its ends.
+  std::vector<std::int64_t> offsets = {0, 7, 45, 999, 1234, 65535, 123456, 9999999, 99999999};
+  for (std::int64_t power = 1; power < 100000000; power *= 10) {
+    offsets.push_back(power);
+    offsets.push_back(power - 1);
+    offsets.push_back(power * 5 + 3);
+  }
+  for (std::int64_t power = 16; power < 100000000; power *= 16) {
+    offsets.push_back(power);
+    offsets.push_back(power - 1);
+    offsets.push_back(power * 5 + 11);
+  }
+  for (std::int64_t offset : offsets) {
     char expected[96];
     std::snprintf(expected, sizeof expected,
                   "OFFSET::%8lld\xfaHex %-7llX    Dec 200 <>   3    Hex C8 <>  3    Char \xc8 <> "

@@ -29,7 +29,7 @@ void Keyboard::discard_and_wait_any() {
 }
 
 RedirectedKeyboard::RedirectedKeyboard(int fd, std::function<void()> before_wait)
-    : fd_(fd), before_wait_(std::move(before_wait)) {}
+    : fd_(fd), before_wait_(std::move(before_wait)), endless_zeros_(platform::endless_zeros(fd)) {}
 
 int RedirectedKeyboard::poll_key() {
   if (next_ < size_) return buffer_[next_++];
@@ -46,6 +46,7 @@ int RedirectedKeyboard::refill() {
 }
 
 Polls RedirectedKeyboard::poll_many(std::int64_t count) {
+  if (endless_zeros_) return {count, 0};
   Polls polls;
   while (polls.count < count) {
     if (next_ == size_) {

@@ -42,7 +42,7 @@ class RedirectedKeyboard final : public Keyboard {
   // before_wait runs before a read that would block (the caller flushes its output).
   RedirectedKeyboard(int fd, std::function<void()> before_wait);
   int poll_key() override;
-  // Takes the bytes of many polls at once.
+  // Takes the bytes of many polls at once (none from the zero device).
   Polls poll_many(std::int64_t count) override;
 
  private:
@@ -50,6 +50,7 @@ class RedirectedKeyboard final : public Keyboard {
 
   int fd_;
   std::function<void()> before_wait_;
+  bool endless_zeros_;  // no byte of it is ever anything but 0
   unsigned char buffer_[1 << 16];
   std::size_t next_ = 0;
   std::size_t size_ = 0;

@@ -1,5 +1,6 @@
 #include "report/keyboard.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -106,6 +107,18 @@ TEST_F(RedirectedInputTest, ManyPollsTakeTheBytesThatManySinglePollsWould) {
     ::close(fd_);
     fd_ = -1;
   }
+}
+
+TEST(RedirectedZeroDeviceTest, ManyPollsOfTheZeroDeviceFindNothingAndNeverEnd) {
+  int fd = ::open("/dev/zero", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  RedirectedKeyboard keyboard(fd, [] {});
+  // More bytes than could ever be read here.
+  Polls polls = keyboard.poll_many(std::int64_t{1} << 60);
+  EXPECT_EQ(polls.count, std::int64_t{1} << 60);
+  EXPECT_EQ(polls.key, 0);
+  EXPECT_EQ(keyboard.poll_key(), 0);
+  ::close(fd);
 }
 
 }  // namespace

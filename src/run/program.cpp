@@ -51,6 +51,7 @@ int run_program(int argc, char** argv) {
   platform::ignore_broken_pipe();
   bool input_is_terminal = platform::is_terminal(platform::standard_input);
   bool output_is_terminal = platform::is_terminal(platform::standard_output);
+  if (!output_is_terminal) platform::enlarge_pipe(platform::standard_output);
   platform::TerminalSession terminal;
   if (input_is_terminal || output_is_terminal) {
     terminal.begin(input_is_terminal ? platform::standard_input : -1,
