@@ -7,8 +7,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #ifndef DUOSCAN_BINARY
@@ -63,9 +66,8 @@ bool drain(int fd, std::string& into) {
   }
 }
 
-}  // namespace
-
-RunResult run_duoscan(const RunRequest& request) {
+// Starts duoscan with standard output and standard error on the given descriptors.
+pid_t spawn_duoscan(const RunRequest& request, int output_fd, int error_fd) {
   std::vector<std::string> words = request.launcher;
   words.push_back(DUOSCAN_BINARY);
   words.insert(words.end(), request.arguments.begin(), request.arguments.end());
@@ -81,44 +83,61 @@ RunResult run_duoscan(const RunRequest& request) {
     envp.push_back(*entry);
   envp.push_back(nullptr);
 
-  int output_pipe[2];
-  int error_pipe[2];
-  if (::pipe2(output_pipe, O_CLOEXEC) != 0) throw system_error("pipe");
-  if (::pipe2(error_pipe, O_CLOEXEC) != 0) throw system_error("pipe");
-
   pid_t child = ::fork();
   if (child < 0) throw system_error("fork");
-  if (child == 0) start_child(request, argv, envp, output_pipe[1], error_pipe[1]);
+  if (child == 0) start_child(request, argv, envp, output_fd, error_fd);
+  return child;
+}
+
+void make_pipe(int ends[2]) {
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw system_error("pipe");
+  ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+}
+
+// Reads what is waiting on the open ones of output and errors, waiting at most
+// timeout_ms for the first of it; a descriptor the writer has closed becomes -1.
+void read_streams(int& output_fd, std::string& output, int& error_fd, std::string& errors,
+                  std::int64_t timeout_ms) {
+  struct pollfd watch[2] = {{output_fd, POLLIN, 0}, {error_fd, POLLIN, 0}};
+  if (::poll(watch, 2, static_cast<int>(timeout_ms)) <= 0) return;
+  if (output_fd >= 0 && (watch[0].revents & (POLLIN | POLLHUP | POLLERR)) &&
+      !drain(output_fd, output)) {
+    ::close(output_fd);
+    output_fd = -1;
+  }
+  if (error_fd >= 0 && (watch[1].revents & (POLLIN | POLLHUP | POLLERR)) &&
+      !drain(error_fd, errors)) {
+    ::close(error_fd);
+    error_fd = -1;
+  }
+}
+
+}  // namespace
+
+RunResult run_duoscan(const RunRequest& request) {
+  int output_pipe[2];
+  int error_pipe[2];
+  make_pipe(output_pipe);
+  make_pipe(error_pipe);
+  pid_t child = spawn_duoscan(request, output_pipe[1], error_pipe[1]);
   ::close(output_pipe[1]);
   ::close(error_pipe[1]);
-  ::fcntl(output_pipe[0], F_SETFL, O_NONBLOCK);
-  ::fcntl(error_pipe[0], F_SETFL, O_NONBLOCK);
 
   RunResult result;
   const std::int64_t deadline = now_milliseconds() + request.timeout_seconds * 1000LL;
-  bool output_open = true;
-  bool error_open = true;
-  while (output_open || error_open) {
+  int output_fd = output_pipe[0];
+  int error_fd = error_pipe[0];
+  while (output_fd >= 0 || error_fd >= 0) {
     std::int64_t left = deadline - now_milliseconds();
     if (left <= 0) {
       result.timed_out = true;
       ::kill(child, SIGKILL);
       break;
     }
-    struct pollfd watch[2] = {{output_open ? output_pipe[0] : -1, POLLIN, 0},
-                              {error_open ? error_pipe[0] : -1, POLLIN, 0}};
-    int ready = ::poll(watch, 2, static_cast<int>(left));
-    if (ready < 0 && errno != EINTR) {
-      ::kill(child, SIGKILL);
-      break;
-    }
-    if (output_open && (watch[0].revents & (POLLIN | POLLHUP | POLLERR)))
-      output_open = drain(output_pipe[0], result.output);
-    if (error_open && (watch[1].revents & (POLLIN | POLLHUP | POLLERR)))
-      error_open = drain(error_pipe[0], result.errors);
+    read_streams(output_fd, result.output, error_fd, result.errors, left);
   }
-  ::close(output_pipe[0]);
-  ::close(error_pipe[0]);
+  if (output_fd >= 0) ::close(output_fd);
+  if (error_fd >= 0) ::close(error_fd);
 
   // The pipes close when the process ends, so this wait is short; after a kill it is
   // immediate.
@@ -130,6 +149,86 @@ RunResult run_duoscan(const RunRequest& request) {
     result.exit_status = WEXITSTATUS(status);
   }
   return result;
+}
+
+RunningDuoscan::RunningDuoscan(const RunRequest& request) {
+  int output_pipe[2];
+  int error_pipe[2];
+  make_pipe(output_pipe);
+  make_pipe(error_pipe);
+  pid_ = spawn_duoscan(request, output_pipe[1], error_pipe[1]);
+  ::close(output_pipe[1]);
+  ::close(error_pipe[1]);
+  output_fd_ = output_pipe[0];
+  error_fd_ = error_pipe[0];
+}
+
+RunningDuoscan::~RunningDuoscan() {
+  if (running()) {
+    ::kill(pid_, SIGKILL);
+    wait_for_exit(-1);
+  }
+  if (output_fd_ >= 0) ::close(output_fd_);
+  if (error_fd_ >= 0) ::close(error_fd_);
+}
+
+bool RunningDuoscan::wait_for_output(std::string_view text, std::int64_t timeout_ms) {
+  const std::int64_t deadline = now_milliseconds() + timeout_ms;
+  while (output_.find(text) == std::string::npos) {
+    std::int64_t left = deadline - now_milliseconds();
+    if (left <= 0 || (output_fd_ < 0 && error_fd_ < 0)) return false;
+    read_streams(output_fd_, output_, error_fd_, errors_, std::min<std::int64_t>(left, 10));
+  }
+  return true;
+}
+
+void RunningDuoscan::read_for(std::int64_t duration_ms) {
+  const std::int64_t deadline = now_milliseconds() + duration_ms;
+  for (std::int64_t left = duration_ms; left > 0; left = deadline - now_milliseconds()) {
+    if (output_fd_ < 0 && error_fd_ < 0) {
+      ::poll(nullptr, 0, static_cast<int>(left));
+      return;
+    }
+    read_streams(output_fd_, output_, error_fd_, errors_, std::min<std::int64_t>(left, 10));
+  }
+}
+
+void RunningDuoscan::close_output() {
+  if (output_fd_ >= 0) ::close(output_fd_);
+  output_fd_ = -1;
+}
+
+bool RunningDuoscan::running() {
+  if (ended_) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  ended_ = true;
+  if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
+  return false;
+}
+
+bool RunningDuoscan::wait_for_exit(std::int64_t timeout_ms) {
+  const std::int64_t deadline = now_milliseconds() + timeout_ms;
+  while (running()) {
+    if (timeout_ms >= 0 && now_milliseconds() >= deadline) return false;
+    read_for(5);
+  }
+  return exit_status_ >= 0;
+}
+
+std::int64_t RunningDuoscan::cpu_milliseconds() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The fields after the command name, which is in parentheses and may hold blanks:
+  // state is the first, utime and stime the 12th and 13th.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  std::int64_t ticks = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i) {
+    if (i >= 12) ticks += std::stoll(field);
+  }
+  return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
 std::string bytes_of(std::initializer_list<int> values) {

@@ -1,8 +1,11 @@
 // Runs the built duoscan binary as a child process and captures what it writes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,43 @@ struct RunRequest {
 
 // Runs duoscan with standard output and standard error on pipes; never uses a shell.
 RunResult run_duoscan(const RunRequest& request);
+
+// duoscan running as a child while the test watches: its standard output and standard
+// error on pipes that the test reads as it goes, for runs whose course matters (output
+// that must arrive while the run goes on, a reader that goes away, what a wait costs).
+class RunningDuoscan {
+ public:
+  explicit RunningDuoscan(const RunRequest& request);
+  ~RunningDuoscan();  // kills the child if it still runs
+  RunningDuoscan(const RunningDuoscan&) = delete;
+  RunningDuoscan& operator=(const RunningDuoscan&) = delete;
+
+  // Reads output until it holds text or timeout_ms pass; returns whether it holds.
+  bool wait_for_output(std::string_view text, std::int64_t timeout_ms);
+  // Reads whatever arrives during duration_ms.
+  void read_for(std::int64_t duration_ms);
+  const std::string& output() const { return output_; }
+  const std::string& errors() const { return errors_; }
+
+  // Closes the test's end of the output pipe: the child's next write there fails.
+  void close_output();
+  bool running();
+  // Waits at most timeout_ms for the child to end; true once it has exited by itself
+  // (not by a signal), with its status in exit_status().
+  bool wait_for_exit(std::int64_t timeout_ms);
+  int exit_status() const { return exit_status_; }
+  // Processor time, user and system, the child has used so far.
+  std::int64_t cpu_milliseconds() const;
+
+ private:
+  pid_t pid_ = -1;
+  int output_fd_ = -1;
+  int error_fd_ = -1;
+  std::string output_;
+  std::string errors_;
+  bool ended_ = false;
+  int exit_status_ = -1;
+};
 
 // The bytes of a file, for key files and fixtures.
 std::string bytes_of(std::initializer_list<int> values);
