@@ -7,4 +7,7 @@ namespace platform {
 
 std::int64_t steady_milliseconds();
 
+// Sleeps for about ms milliseconds (a signal may cut it short).
+void sleep_milliseconds(std::int64_t ms);
+
 }  // namespace platform

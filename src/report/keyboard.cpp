@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/input.h"
 
 namespace report {
@@ -45,6 +46,22 @@ int RedirectedKeyboard::refill() {
   return buffer_[next_++];
 }
 
+int RedirectedKeyboard::wait_key() {
+  if (before_wait_) before_wait_();
+  std::int64_t no_keys = 0;
+  for (;;) {
+    if (next_ == size_ && (endless_zeros_ || no_keys >= no_key_burst)) {
+      platform::sleep_milliseconds(rest_ms);
+      no_keys = 0;
+      // The zero device never gives a key: reading it would only cost time.
+      if (endless_zeros_) continue;
+    }
+    int key = poll_key();
+    if (key != 0) return key;
+    ++no_keys;
+  }
+}
+
 Polls RedirectedKeyboard::poll_many(std::int64_t count) {
   if (endless_zeros_) return {count, 0};
   Polls polls;
@@ -69,13 +86,17 @@ Polls RedirectedKeyboard::poll_many(std::int64_t count) {
   return polls;
 }
 
-FlushingKeyboard::FlushingKeyboard(Keyboard& keys, std::function<void()> flush, Clock clock)
-    : keys_(keys), flush_(std::move(flush)), pacer_(flush_interval_ms, std::move(clock)) {}
+FlushingKeyboard::FlushingKeyboard(Keyboard& keys, std::function<void()> flush,
+                                   std::int64_t interval_ms, Clock clock)
+    : keys_(keys),
+      flush_(std::move(flush)),
+      interval_ms_(interval_ms),
+      pacer_(interval_ms, std::move(clock)) {}
 
 void FlushingKeyboard::flush_when_due() {
   if (pacer_.clock_due()) {
     std::int64_t now = pacer_.now();
-    if (now - last_flush_ms_ >= flush_interval_ms) {
+    if (now - last_flush_ms_ >= interval_ms_) {
       last_flush_ms_ = now;
       flush_();
     }

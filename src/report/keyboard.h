@@ -44,6 +44,13 @@ class RedirectedKeyboard final : public Keyboard {
   int poll_key() override;
   // Takes the bytes of many polls at once (none from the zero device).
   Polls poll_many(std::int64_t count) override;
+  // Flushes first, whatever the input holds. Input that gives only "no key" bytes (the
+  // zero device, say) is read in bursts with rests between them, so that the wait costs
+  // next to nothing; a key within a burst is taken at once.
+  int wait_key() override;
+
+  static constexpr std::int64_t no_key_burst = 4096;
+  static constexpr std::int64_t rest_ms = 10;
 
  private:
   int refill();
@@ -85,9 +92,9 @@ class PollPacer {
 // never lags behind a scan whose keys come from elsewhere.
 class FlushingKeyboard final : public Keyboard {
  public:
-  static constexpr std::int64_t flush_interval_ms = 5;
-
-  FlushingKeyboard(Keyboard& keys, std::function<void()> flush, Clock clock);
+  // flush runs at most once every interval_ms of polls, and before every wait.
+  FlushingKeyboard(Keyboard& keys, std::function<void()> flush, std::int64_t interval_ms,
+                   Clock clock);
   int poll_key() override;
   Polls poll_many(std::int64_t count) override;
   int wait_key() override;
@@ -98,6 +105,7 @@ class FlushingKeyboard final : public Keyboard {
 
   Keyboard& keys_;
   std::function<void()> flush_;
+  std::int64_t interval_ms_;
   PollPacer pacer_;
   std::int64_t last_flush_ms_ = 0;
 };

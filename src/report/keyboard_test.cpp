@@ -24,10 +24,11 @@ class SilentKeys final : public Keyboard {
 
 class FlushingKeyboardTest : public testing::Test {
  protected:
+  static constexpr std::int64_t interval_ms = 5;
   SilentKeys keys;
   std::int64_t now = 1000;
   int flushes = 0;
-  FlushingKeyboard keyboard{keys, [this] { ++flushes; }, [this] { return now; }};
+  FlushingKeyboard keyboard{keys, [this] { ++flushes; }, interval_ms, [this] { return now; }};
 };
 
 TEST_F(FlushingKeyboardTest, FastPollsFlushOncePerInterval) {
@@ -35,7 +36,7 @@ TEST_F(FlushingKeyboardTest, FastPollsFlushOncePerInterval) {
     ASSERT_EQ(keyboard.poll_key(), 0);
   EXPECT_EQ(keys.polls, 10000);
   EXPECT_EQ(flushes, 1);
-  now += FlushingKeyboard::flush_interval_ms;
+  now += interval_ms;
   for (int i = 0; i < PollPacer::polls_per_clock_check; ++i)
     keyboard.poll_key();
   EXPECT_EQ(flushes, 2);

@@ -18,6 +18,10 @@ namespace run {
 
 namespace {
 
+// How often polls flush output while keys come from redirected input.
+constexpr std::int64_t screen_flush_ms = 5;
+constexpr std::int64_t redirected_flush_ms = 50;
+
 void run_with(std::string_view command_tail, platform::TerminalSession& terminal,
               bool input_is_terminal, bool output_is_terminal) {
   report::DescriptorSink redirected_output(platform::standard_output);
@@ -35,9 +39,12 @@ void run_with(std::string_view command_tail, platform::TerminalSession& terminal
     keyboard = std::make_unique<report::TerminalKeyboard>(terminal, flush);
   } else {
     keys = std::make_unique<report::RedirectedKeyboard>(platform::standard_input, flush);
-    keyboard = output_is_terminal ? std::make_unique<report::FlushingKeyboard>(
-                                        *keys, flush, platform::steady_milliseconds)
-                                  : std::move(keys);
+    // Polls flush the output now and then, also while the input has keys waiting: a
+    // screen must not lag behind the scan, and a reader of redirected output (tail -f, a
+    // pipe into less) must see each line within about 100 ms.
+    keyboard = std::make_unique<report::FlushingKeyboard>(
+        *keys, flush, output_is_terminal ? screen_flush_ms : redirected_flush_ms,
+        platform::steady_milliseconds);
   }
   run_sequence(command_tail, {console, *keyboard, compare::posix_file_layer(),
                               input_is_terminal && output_is_terminal});
