@@ -1,8 +1,14 @@
 // The terminal goes away under the program (its window is closed) while it waits at a
 // page pause or scans: the program ends at once, by the hang-up signal or, when it was
 // started with that signal ignored, by the end of its input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -62,25 +68,58 @@ INSTANTIATE_TEST_SUITE_P(TerminalHangUp, HangUpAtPause, ::testing::ValuesIn(hang
                            return info.param.name;
                          });
 
-// A scan of equal files far longer than the test's patience: with the hang-up signal
-// ignored, the polls of the scan must notice that no key can ever come again.
+// A scan the hang-up catches in the middle: its report goes into a FIFO that is not read
+// until the terminal has gone, so the scan cannot have reached its end by then. With the
+// hang-up signal ignored, the polls of the scan must notice that no key can ever come
+// again, and the report stops there.
 TEST(TerminalHangUp, DuringAScanWithSighupIgnoredEndsTheRun) {
   TempDir directory;
-  constexpr std::int64_t size = 200'000'000'000;
-  directory.make_sparse("a.bin", size);
-  directory.make_sparse("b.bin", size);
+  constexpr std::size_t length = 8 << 20;
+  directory.make_file("a.bin", std::string(length, 'A'));
+  directory.make_file("b.bin", std::string(length, 'B'));
+  std::string fifo = directory.make_fifo("report");
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   PtySession session(25, 80);
-  LaunchOptions options = in_directory(directory, {"a.bin", "b.bin", "/E:199999999999"});
+  LaunchOptions options = in_directory(directory, {"a.bin", "b.bin"});
   options.ignored_signals = {SIGHUP};
+  options.standard_output = fifo;
   session.start(DUOSCAN_BINARY, options);
-  ASSERT_TRUE(session.wait_for_text("Press <ESC> anytime to ABORT program..."))
-      << session.screen_dump();
+  // The report fills the FIFO and the scan waits to write more.
+  int waiting = 0;
+  for (int unchanged = 0; unchanged < 5; ::usleep(20000)) {
+    int now = 0;
+    ASSERT_EQ(::ioctl(reader, FIONREAD, &now), 0);
+    unchanged = now > 0 && now == waiting ? unchanged + 1 : 0;
+    waiting = now;
+  }
 
   session.hang_up();
+  ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+  std::string tail;
+  std::size_t total = 0;
+  char buffer[1 << 16];
+  for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) != 0;) {
+    if (got < 0) {
+      ASSERT_EQ(errno, EINTR);
+      continue;
+    }
+    total += static_cast<std::size_t>(got);
+    tail = (tail + std::string(buffer, static_cast<std::size_t>(got)))
+               .substr(tail.size() + static_cast<std::size_t>(got) > 200
+                           ? tail.size() + static_cast<std::size_t>(got) - 200
+                           : 0);
+  }
+  ::close(reader);
   std::optional<int> status = session.wait_for_exit(10s);
   ASSERT_TRUE(status.has_value()) << "the scan went on after the hang-up";
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(session.ending_signal().has_value());
+  // The report ends with a whole difference line, far from the end of the files.
+  EXPECT_LT(total, length * 79 / 2);
+  ASSERT_GE(tail.size(), 2u);
+  EXPECT_EQ(tail.substr(tail.size() - 2), "\r\n");
+  EXPECT_NE(tail.find("OFFSET::"), std::string::npos) << tail;
 }
 
 }  // namespace

@@ -128,6 +128,10 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
       int input = ::open(options.standard_input.c_str(), O_RDONLY);
       if (input < 0 || ::dup2(input, 0) < 0) ::_exit(126);
     }
+    if (!options.standard_output.empty()) {
+      int output = ::open(options.standard_output.c_str(), O_WRONLY);
+      if (output < 0 || ::dup2(output, 1) < 0) ::_exit(126);
+    }
     ::close_range(3, ~0U, 0);
     if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
       ::_exit(126);

@@ -36,6 +36,8 @@ struct LaunchOptions {
   std::string typed_ahead;
   // A file to read standard input from instead of the terminal; output stays on it.
   std::string standard_input;
+  // A file (or FIFO) for standard output instead of the terminal; input stays on it.
+  std::string standard_output;
   // Signals the program starts with ignored, as nohup would leave them.
   std::vector<int> ignored_signals;
   // Run the program as a job the way a shell does: a session leader that stays alive as
