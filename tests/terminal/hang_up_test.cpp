@@ -85,12 +85,12 @@ TEST(TerminalHangUp, DuringAScanWithSighupIgnoredEndsTheRun) {
   options.ignored_signals = {SIGHUP};
   options.standard_output = fifo;
   session.start(DUOSCAN_BINARY, options);
-  // The report fills the FIFO and the scan waits to write more.
+  // The report fills the FIFO (64 KiB at the least) and the scan waits to write more.
   int waiting = 0;
   for (int unchanged = 0; unchanged < 5; ::usleep(20000)) {
     int now = 0;
     ASSERT_EQ(::ioctl(reader, FIONREAD, &now), 0);
-    unchanged = now > 0 && now == waiting ? unchanged + 1 : 0;
+    unchanged = now >= 65536 && now == waiting ? unchanged + 1 : 0;
     waiting = now;
   }
 
