@@ -84,6 +84,30 @@ const std::vector<EndingCase> ending_cases = {
      SIGTERM},
 };
 
+// Every other signal whose default action ends the process, sent at the pause: the
+// terminal is given back first, then the same signal ends the process.
+std::vector<EndingCase> with_other_ending_signals(std::vector<EndingCase> cases) {
+  const std::pair<std::string, int> signals[] = {
+      {"Sigquit", SIGQUIT},   {"Sigusr1", SIGUSR1},     {"Sigusr2", SIGUSR2},
+      {"Sigalrm", SIGALRM},   {"Sigvtalrm", SIGVTALRM}, {"Sigprof", SIGPROF},
+      {"Sigxcpu", SIGXCPU},   {"Sigxfsz", SIGXFSZ},     {"Sigabrt", SIGABRT},
+      {"Sigsegv", SIGSEGV},   {"Sigbus", SIGBUS},       {"Sigfpe", SIGFPE},
+      {"Sigill", SIGILL},     {"Sigtrap", SIGTRAP},     {"Sigsys", SIGSYS},
+      {"Sigio", SIGIO},       {"Sigpwr", SIGPWR},       {"Sigstkflt", SIGSTKFLT},
+      {"Sigrtmin", SIGRTMIN}, {"Sigrtmax", SIGRTMAX}};
+  for (const auto& [name, number] : signals) {
+    int signal_number = number;
+    cases.push_back({name + "AtPause",
+                     {"a.bin", "b.bin", "/P:15"},
+                     [signal_number](PtySession& s) {
+                       wait_for_pause(s);
+                       s.send_signal(signal_number);
+                     },
+                     signal_number});
+  }
+  return cases;
+}
+
 class RunEnding : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(RunEnding, LeavesTerminalModesAndScrollingAsFound) {
@@ -118,7 +142,8 @@ TEST_P(RunEnding, LeavesTerminalModesAndScrollingAsFound) {
   EXPECT_TRUE(session.scrolls_whole_screen()) << "a scrolling region was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalModes, RunEnding, ::testing::ValuesIn(ending_cases),
+INSTANTIATE_TEST_SUITE_P(TerminalModes, RunEnding,
+                         ::testing::ValuesIn(with_other_ending_signals(ending_cases)),
                          [](const ::testing::TestParamInfo<EndingCase>& info) {
                            return info.param.name;
                          });

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,9 @@ void write_fully(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
 }
+
+// The job's process group, for the session leader's signal handlers.
+pid_t job_group = -1;
 
 // How long the terminal must stay silent before the output of an ended child counts as
 // read in full.
@@ -144,18 +148,23 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
     }
     for (int number : options.ignored_signals)
       ::signal(number, SIG_IGN);
+    // Tests end the program by SIGSEGV and the like: no core files from them.
+    struct rlimit no_core = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   };
-  // Makes the terminal the controlling terminal of a new session led by this process.
+  // Makes the terminal the controlling terminal of a new session led by this process
+  // (or, when asked, only its standard streams).
   auto lead_session_on_terminal = [&]() {
     ::setsid();
-    int terminal = ::open(slave_path.c_str(), O_RDWR);
+    int terminal = ::open(slave_path.c_str(),
+                          options.without_controlling_terminal ? O_RDWR | O_NOCTTY : O_RDWR);
     if (terminal < 0) ::_exit(126);
-    ::ioctl(terminal, TIOCSCTTY, 0);
+    if (!options.without_controlling_terminal) ::ioctl(terminal, TIOCSCTTY, 0);
     ::dup2(terminal, 0);
     ::dup2(terminal, 1);
     ::dup2(terminal, 2);
@@ -192,6 +201,12 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
         become_program();
       }
       if (program < 0) ::_exit(126);
+      // SIGUSR1 and SIGUSR2 ask for the terminal to be taken back from the job or handed
+      // to it again, as a shell does at a stop and at fg.
+      job_group = program;
+      ::signal(SIGTTOU, SIG_IGN);
+      ::signal(SIGUSR1, [](int) { ::tcsetpgrp(0, ::getpgrp()); });
+      ::signal(SIGUSR2, [](int) { ::tcsetpgrp(0, job_group); });
       std::int32_t words[1] = {program};
       if (::write(report, words, sizeof words) != sizeof words) ::_exit(126);
       int status = 0;
@@ -239,6 +254,30 @@ void PtySession::resize(int rows, int cols) {
     if (::ioctl(master_fd_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
   }
   send_signal(SIGWINCH);
+}
+
+bool PtySession::put_job_in_background() {
+  if (job_leader_ < 0) throw std::logic_error("not run as a job");
+  ::kill(job_leader_, SIGUSR1);
+  return wait_until([&] { return terminal_group() == job_leader_; });
+}
+
+bool PtySession::put_job_in_foreground() {
+  if (job_leader_ < 0) throw std::logic_error("not run as a job");
+  ::kill(job_leader_, SIGUSR2);
+  return wait_until([&] { return terminal_group() == child_; });
+}
+
+pid_t PtySession::terminal_group() const {
+  std::ifstream stat("/proc/" + std::to_string(child_) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  // After the command name: state, ppid, pgrp, session, tty_nr, tpgid.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 0; i < 6 && fields >> field; ++i) {
+  }
+  return static_cast<pid_t>(std::stol(field));
 }
 
 bool PtySession::stopped() const {

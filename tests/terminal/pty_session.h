@@ -45,6 +45,9 @@ struct LaunchOptions {
   // group. Its group is then not orphaned, and a stop signal really stops it. Without
   // this the program leads its own session, and the kernel ignores stop signals for it.
   bool as_job = false;
+  // Leading its own session, the program has the terminal as its standard input, output
+  // and error but not as its controlling terminal, as after `setsid duoscan ...`.
+  bool without_controlling_terminal = false;
 };
 
 // What the screen looked like when a bell rang.
@@ -101,6 +104,12 @@ class PtySession {
   void kill_child();
   // Whether the child is stopped by a signal right now (read from /proc).
   bool stopped() const;
+  // As a job: the session leader takes the terminal back from the job as a shell does
+  // when the job stops, or gives it to the job again as `fg` does; the job is not
+  // continued by this (send SIGCONT for `bg` or `fg`). Returns whether the terminal's
+  // foreground group is then what was asked.
+  bool put_job_in_background();
+  bool put_job_in_foreground();
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
@@ -136,6 +145,8 @@ class PtySession {
   // has ended may still be on its way through the terminal).
   void drain();
   void send_to_child(std::string_view bytes);
+  // The foreground process group of the child's terminal (read from /proc).
+  pid_t terminal_group() const;
   void send_replies();
   void note_exit(int status);
   // As a job: reads the status the session leader passes on; waits at most timeout.

@@ -15,10 +15,6 @@
 namespace terminal_test {
 namespace {
 
-bool keyboard_is_raw(const PtySession& session) {
-  return (session.terminal_modes().c_lflag & (ICANON | ECHO)) == 0;
-}
-
 struct StopCase {
   std::string name;
   bool as_job;
@@ -135,6 +131,62 @@ INSTANTIATE_TEST_SUITE_P(TerminalStop, StopFromOutside,
                          [](const ::testing::TestParamInfo<StopCase>& info) {
                            return info.param.name;
                          });
+
+// Stopped by SIGSTOP, which no handler sees, while it has the terminal, then continued in
+// the background as `bg` does: it gets on with the scan there, and both a signal that ends
+// it and the end of its range end it, the terminal given back without a stop for touching
+// it from the background.
+struct BackgroundCase {
+  std::string name;
+  int signal_number;  // 0: the run ends by itself
+};
+
+std::ostream& operator<<(std::ostream& out, const BackgroundCase& c) {
+  return out << c.name;
+}
+
+class EndInTheBackground : public ::testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(EndInTheBackground, EndsAndLeavesTheTerminalAsFound) {
+  const BackgroundCase& c = GetParam();
+  TempDir directory;
+  // Lines enough that the run cannot end before it is stopped; with a signal to end it,
+  // more than it could write before the signal comes.
+  std::size_t length = c.signal_number == 0 ? 20000 : 8 << 20;
+  directory.make_file("a.bin", std::string(length, 'A'));
+  directory.make_file("b.bin", std::string(length, 'B'));
+  LaunchOptions options = in_directory(directory, {"a.bin", "b.bin"});
+  options.as_job = true;
+  PtySession session(25, 80);
+  session.start(DUOSCAN_BINARY, options);
+  ASSERT_TRUE(session.wait_until([&] { return shows_difference_line(session); }))
+      << session.screen_dump();
+  session.send_signal(SIGSTOP);
+  ASSERT_TRUE(session.wait_until([&] { return session.stopped(); }));
+  ASSERT_TRUE(session.put_job_in_background());
+  session.send_signal(SIGCONT);
+  if (c.signal_number != 0) {
+    session.settle(300ms);
+    ASSERT_FALSE(session.stopped()) << "the scan did not go on in the background";
+    session.send_signal(c.signal_number);
+  }
+
+  std::optional<int> status = session.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << "the program did not end; stopped: " << session.stopped();
+  if (c.signal_number == 0) {
+    EXPECT_EQ(status, 0);
+  } else {
+    EXPECT_EQ(session.ending_signal(), c.signal_number) << "exit status " << *status;
+  }
+  EXPECT_EQ(describe_mode_difference(session.modes_at_start(), session.terminal_modes()), "");
+  EXPECT_TRUE(session.scrolls_whole_screen()) << "a scrolling region was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalStop, EndInTheBackground,
+    ::testing::Values(BackgroundCase{"Sigterm", SIGTERM}, BackgroundCase{"Sighup", SIGHUP},
+                      BackgroundCase{"Sigint", SIGINT}, BackgroundCase{"EndOfRange", 0}),
+    [](const ::testing::TestParamInfo<BackgroundCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace terminal_test

@@ -74,6 +74,11 @@ inline bool shows_difference_line(const PtySession& session) {
   return false;
 }
 
+// No echo and no line editing: keys reach the program as typed.
+inline bool keyboard_is_raw(const PtySession& session) {
+  return (session.terminal_modes().c_lflag & (ICANON | ECHO)) == 0;
+}
+
 inline std::string repeated(char c, std::size_t count) {
   return std::string(count, c);
 }
