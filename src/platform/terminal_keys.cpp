@@ -78,6 +78,7 @@ InputState TerminalSession::wait(std::int64_t timeout_ms) {
 
 void TerminalSession::discard() {
   type_ahead_.clear();
+  BackgroundStopsHeld unstoppable;
   if (saved.input_fd >= 0) ::tcflush(saved.input_fd, TCIFLUSH);
 }
 

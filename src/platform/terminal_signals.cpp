@@ -12,8 +12,25 @@ namespace {
 
 SavedTerminal& saved = saved_terminal;
 
-constexpr int handled_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
-struct sigaction previous_actions[sizeof handled_signals / sizeof handled_signals[0]];
+// Every signal whose default action ends the process; the real-time ones as well.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP,    SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF,   SIGXCPU, SIGXFSZ, SIGABRT,
+                                  SIGSEGV, SIGBUS,    SIGFPE,    SIGILL,  SIGTRAP, SIGSYS,
+                                  SIGIO,   SIGPWR,    SIGSTKFLT, SIGPIPE};
+
+// The handled signals: those that end the process, SIGTSTP and SIGCONT.
+template <typename Action>
+void for_each_handled_signal(Action action) {
+  for (int signal_number : ending_signals)
+    action(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    action(signal_number);
+  action(SIGTSTP);
+  action(SIGCONT);
+}
+
+// By signal number; only those of handled signals are used.
+struct sigaction previous_actions[NSIG];
 struct sigaction previous_resize_action;
 bool watching_resize = false;
 
@@ -64,9 +81,9 @@ void install(int signal_number, void (*handler)(int)) {
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (int other : handled_signals) {
+  for_each_handled_signal([&action](int other) {
     if (other != SIGCONT) sigaddset(&action.sa_mask, other);
-  }
+  });
   ::sigaction(signal_number, &action, nullptr);
 }
 
@@ -90,12 +107,29 @@ void write_raw(int fd, const char* data, std::size_t size) {
 }
 
 bool in_foreground(int fd) {
+  int saved_errno = errno;
   pid_t group = ::tcgetpgrp(fd);
-  return group >= 0 && group == ::getpgrp();
+  // A terminal that is not the controlling one (after setsid, or opened by name) has no
+  // jobs of this process: nothing keeps the process from using it.
+  bool usable = group < 0 ? errno == ENOTTY : group == ::getpgrp();
+  errno = saved_errno;
+  return usable;
+}
+
+BackgroundStopsHeld::BackgroundStopsHeld() {
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, &before_);
+}
+
+BackgroundStopsHeld::~BackgroundStopsHeld() {
+  ::sigprocmask(SIG_SETMASK, &before_, nullptr);
 }
 
 void give_back() {
   int saved_errno = errno;
+  BackgroundStopsHeld unstoppable;
   if (saved.output_fd >= 0) {
     if (saved.taken && saved.region_length > 0)
       write_raw(saved.output_fd, restore_bytes, sizeof restore_bytes - 1);
@@ -112,6 +146,7 @@ void give_back() {
 
 void take_back() {
   int saved_errno = errno;
+  BackgroundStopsHeld unstoppable;
   int probe = saved.input_fd >= 0 ? saved.input_fd : saved.output_fd;
   if (probe >= 0 && !in_foreground(probe)) {
     errno = saved_errno;
@@ -127,10 +162,9 @@ void take_back() {
 }
 
 void install_signal_handlers(bool watch_resize) {
-  for (std::size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
-    ::sigaction(handled_signals[i], nullptr, &previous_actions[i]);
-    if (previous_actions[i].sa_handler == SIG_IGN) continue;
-    int signal_number = handled_signals[i];
+  for_each_handled_signal([](int signal_number) {
+    ::sigaction(signal_number, nullptr, &previous_actions[signal_number]);
+    if (previous_actions[signal_number].sa_handler == SIG_IGN) return;
     if (signal_number == SIGTSTP) {
       install(signal_number, on_stop_signal);
     } else if (signal_number == SIGCONT) {
@@ -138,7 +172,7 @@ void install_signal_handlers(bool watch_resize) {
     } else {
       install(signal_number, on_ending_signal);
     }
-  }
+  });
   watching_resize = watch_resize;
   if (watch_resize) {
     struct sigaction action {};
@@ -150,10 +184,10 @@ void install_signal_handlers(bool watch_resize) {
 }
 
 void remove_signal_handlers() {
-  for (std::size_t i = 0; i < sizeof handled_signals / sizeof handled_signals[0]; ++i) {
-    if (previous_actions[i].sa_handler != SIG_IGN)
-      ::sigaction(handled_signals[i], &previous_actions[i], nullptr);
-  }
+  for_each_handled_signal([](int signal_number) {
+    if (previous_actions[signal_number].sa_handler != SIG_IGN)
+      ::sigaction(signal_number, &previous_actions[signal_number], nullptr);
+  });
   if (watching_resize) ::sigaction(SIGWINCH, &previous_resize_action, nullptr);
   watching_resize = false;
 }
@@ -161,8 +195,7 @@ void remove_signal_handlers() {
 SignalsHeld::SignalsHeld() {
   sigset_t all;
   sigemptyset(&all);
-  for (int signal_number : handled_signals)
-    sigaddset(&all, signal_number);
+  for_each_handled_signal([&all](int signal_number) { sigaddset(&all, signal_number); });
   ::sigprocmask(SIG_BLOCK, &all, &before_);
 }
 

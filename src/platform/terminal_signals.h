@@ -32,8 +32,23 @@ extern SavedTerminal saved_terminal;
 // Writes with write(2) alone. Async-signal-safe.
 void write_raw(int fd, const char* data, std::size_t size);
 
-// Whether the process group owns the terminal fd. Async-signal-safe.
+// Whether the process may use the terminal fd as its own: its process group owns it, or
+// it is not the controlling terminal at all. Async-signal-safe.
 bool in_foreground(int fd);
+
+// Keeps SIGTTOU away: setting a terminal's modes, flushing its input or writing to it
+// from the background then takes effect instead of stopping the process, inside a
+// handler or on the way out. Async-signal-safe.
+class BackgroundStopsHeld {
+ public:
+  BackgroundStopsHeld();
+  ~BackgroundStopsHeld();
+  BackgroundStopsHeld(const BackgroundStopsHeld&) = delete;
+  BackgroundStopsHeld& operator=(const BackgroundStopsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // Ends an open line, resets the scrolling region and puts the termios back as found.
 // Async-signal-safe; errno is left as it was.
@@ -43,8 +58,8 @@ void give_back();
 // Async-signal-safe; errno is left as it was.
 void take_back();
 
-// Handlers for the signals that end, stop and continue the process, and for SIGWINCH when
-// watch_resize. A signal the caller chose to ignore stays ignored.
+// Handlers for every signal that ends the process by default, for SIGTSTP and SIGCONT, and
+// for SIGWINCH when watch_resize. A signal the caller chose to ignore stays ignored.
 void install_signal_handlers(bool watch_resize);
 // Puts back the actions found by install_signal_handlers.
 void remove_signal_handlers();

@@ -148,6 +148,25 @@ INSTANTIATE_TEST_SUITE_P(TerminalModes, RunEnding,
                            return info.param.name;
                          });
 
+// Signals ignored when the program starts (as nohup and some shells leave them) stay
+// ignored: they end nothing.
+TEST(TerminalModes, SignalsIgnoredAtStartStayIgnored) {
+  TempDir directory;
+  directory.make_file("a.bin", std::string(100, 'A'));
+  directory.make_file("b.bin", std::string(100, 'B'));
+  LaunchOptions options = in_directory(directory, {"a.bin", "b.bin", "/P:15"});
+  options.ignored_signals = {SIGUSR1, SIGALRM, SIGXFSZ};
+  PtySession session(25, 80);
+  session.start(DUOSCAN_BINARY, options);
+  ASSERT_TRUE(session.wait_for_text(pause_prompt)) << session.screen_dump();
+  for (int number : options.ignored_signals)
+    session.send_signal(number);
+  session.settle(200ms);
+  ASSERT_TRUE(session.running()) << "ended by signal " << session.ending_signal().value_or(0);
+  session.type("\x1b");
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+}
+
 // While the program runs its keyboard is raw: no echo, no line editing, no signal keys.
 TEST(TerminalModes, KeyboardIsRawWhileRunning) {
   TempDir directory;
