@@ -1,6 +1,7 @@
 // End to end, with both ends redirected and the run watched as it goes: the pause prompt
 // reaches a pipe and the wait behind it costs next to nothing; output written during a
-// long scan reaches its reader while the scan goes on.
+// long scan reaches its reader while the scan goes on; a reader that goes away ends the
+// run.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -95,6 +96,20 @@ TEST_F(RedirectedFlowTest, LineReachesThePipeWhileTheScanGoesOn) {
   EXPECT_TRUE(run.wait_for_output(difference_line(10, 'a', 'x'), 3000)) << "output so far:\n"
                                                                         << run.output();
   EXPECT_TRUE(run.running());
+}
+
+// A reader that has read what it wanted: the run ends at the next write, through finish.
+TEST_F(RedirectedFlowTest, ReaderThatGoesAwayEndsTheRun) {
+  dir.make_file("one.bin", std::string(long_scan_length, 'A'));
+  dir.make_file("two.bin", std::string(long_scan_length, 'B'));
+  RunRequest slow = request({"one.bin", "two.bin", "/E:99999999"});
+  slow.environment = slow_reads(slow_read_ms);
+  RunningDuoscan run(slow);
+  ASSERT_TRUE(run.wait_for_output(difference_line(0, 'A', 'B'), 5000)) << run.output();
+  run.close_output();
+  EXPECT_TRUE(run.wait_for_exit(5000)) << "the run went on for nobody";
+  EXPECT_EQ(run.exit_status(), 0);
+  EXPECT_EQ(run.errors(), "");
 }
 
 }  // namespace
