@@ -9,7 +9,7 @@
 
 namespace platform {
 
-void write_all(int fd, const void* data, std::size_t size) {
+int write_all(int fd, const void* data, std::size_t size) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t put = ::write(fd, bytes, size);
@@ -20,12 +20,13 @@ void write_all(int fd, const void* data, std::size_t size) {
         struct pollfd waiter = {fd, POLLOUT, 0};
         if (::poll(&waiter, 1, -1) >= 0) continue;
       }
-      return;
+      return errno;
     }
-    if (put == 0) return;
+    if (put == 0) return EIO;
     bytes += put;
     size -= static_cast<std::size_t>(put);
   }
+  return 0;
 }
 
 bool is_terminal(int fd) {

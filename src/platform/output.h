@@ -8,9 +8,9 @@ namespace platform {
 constexpr int standard_input = 0;
 constexpr int standard_output = 1;
 
-// Writes all bytes, retrying partial writes and interruptions. A failed write is
-// dropped: output that cannot be delivered is not an error for this program.
-void write_all(int fd, const void* data, std::size_t size);
+// Writes all bytes, retrying partial writes and interruptions. Returns 0, or the errno of
+// the write that failed; the caller decides what a failure means.
+int write_all(int fd, const void* data, std::size_t size);
 
 bool is_terminal(int fd);
 

@@ -3,6 +3,7 @@
 #include "report/screen.h"
 #include "report/text.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/output.h"
@@ -41,7 +42,11 @@ std::size_t next_special(std::string_view text, std::size_t start) {
 }  // namespace
 
 void DescriptorSink::write(const char* data, std::size_t size) {
-  platform::write_all(fd_, data, size);
+  if (reader_gone_) return;
+  if (platform::write_all(fd_, data, size) == EPIPE) {
+    reader_gone_ = true;
+    throw ReaderGone();
+  }
 }
 
 Console::Console(OutputSink& sink, Screen* screen) : sink_(sink), screen_(screen) {
@@ -49,7 +54,11 @@ Console::Console(OutputSink& sink, Screen* screen) : sink_(sink), screen_(screen
 }
 
 Console::~Console() {
-  flush();
+  try {
+    flush();
+  } catch (const ReaderGone&) {
+    // Nobody is left to read what remains.
+  }
 }
 
 std::int64_t Console::column() const {

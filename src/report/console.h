@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -15,14 +16,25 @@ class OutputSink {
   virtual void write(const char* data, std::size_t size) = 0;
 };
 
-// Standard output, or any other descriptor.
+// The reader of redirected output has gone (a closed pipe): the run has nobody to write
+// for any more and ends.
+class ReaderGone final : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the reader of the output has gone"; }
+};
+
+// Standard output, or any other descriptor. A write that fails otherwise (a full disk,
+// say) is dropped: output that cannot be delivered is no error of the run.
 class DescriptorSink final : public OutputSink {
  public:
   explicit DescriptorSink(int fd) : fd_(fd) {}
+  // Throws ReaderGone at the first write that finds the reader gone; drops every write
+  // after it.
   void write(const char* data, std::size_t size) override;
 
  private:
   int fd_;
+  bool reader_gone_ = false;
 };
 
 class Screen;

@@ -123,10 +123,8 @@ void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTab
   compare::scan({files, console, io.keyboard, pager, diff_count}, range);
 }
 
-}  // namespace
-
-void run_sequence(std::string_view command_tail, const RunIo& io) {
-  compare::ComparedFiles files(io.files);
+// The run itself, for run_sequence.
+void run_to_its_end(std::string_view command_tail, const RunIo& io, compare::ComparedFiles& files) {
   const std::int64_t run_start = io.console.lines_put();
   put_banner(io.console);
 
@@ -146,6 +144,19 @@ void run_sequence(std::string_view command_tail, const RunIo& io) {
     return;
   }
   finish(files, io.console);
+}
+
+}  // namespace
+
+void run_sequence(std::string_view command_tail, const RunIo& io) {
+  compare::ComparedFiles files(io.files);
+  try {
+    run_to_its_end(command_tail, io, files);
+  } catch (const report::ReaderGone&) {
+    // Whatever the run would still do is for nobody: it ends here, the rest of its output
+    // dropped.
+    finish(files, io.console);
+  }
 }
 
 }  // namespace run
