@@ -1,0 +1,67 @@
+// End to end: runs under an address-space limit (prlimit --as) from just above what the
+// loader needs upwards. Every run that gets past the loader ends with status 0, either
+// complete or with the fatal report "Out of memory" after a part of the report.
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "support/duoscan_test.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* prlimit_path = "/usr/bin/prlimit";
+const std::string out_of_memory = "\r\nOut of memory in ";
+
+// The loader or prlimit gave up before duoscan ran: nothing of ours to judge.
+bool ended_before_the_program(const RunResult& result) {
+  return result.exited && result.exit_status != 0 && result.output.empty() &&
+         (result.errors.find("error while loading shared libraries") != std::string::npos ||
+          result.errors.find("cannot allocate TLS") != std::string::npos ||
+          result.errors.find("prlimit:") != std::string::npos);
+}
+
+class MemoryLimitTest : public DuoscanTest {};
+
+TEST_F(MemoryLimitTest, EveryRunEndsCompleteOrWithTheOutOfMemoryReport) {
+#ifdef DUOSCAN_SANITIZED
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  if (::access(prlimit_path, X_OK) != 0) GTEST_SKIP() << "no " << prlimit_path;
+  dir.make_file("a.bin", std::string(300, 'A'));
+  dir.make_file("b.bin", std::string(300, 'B'));
+  std::string complete = header({"a.bin", "b.bin", 0, 300, 300, 0});
+  for (int offset = 0; offset < 300; ++offset)
+    complete += difference_line(offset, 'A', 'B');
+
+  int reports = 0;
+  int complete_runs = 0;
+  for (std::int64_t limit = 2 << 20; limit <= 24 << 20 && complete_runs < 5; limit += 32 << 10) {
+    RunRequest request;
+    request.arguments = {"a.bin", "b.bin"};
+    request.working_directory = dir.path();
+    request.launcher = {prlimit_path, "--as=" + std::to_string(limit), "--"};
+    RunResult result = run_duoscan(request);
+    if (ended_before_the_program(result)) continue;
+    SCOPED_TRACE("address space limit " + std::to_string(limit));
+    ASSERT_TRUE(result.exited) << "ended by a signal; errors: " << result.errors;
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    if (result.output == complete) {
+      ++complete_runs;
+      continue;
+    }
+    std::size_t report = result.output.rfind(out_of_memory);
+    ASSERT_NE(report, std::string::npos) << "neither complete nor reported:\n" << result.output;
+    EXPECT_EQ(result.output.substr(0, report), complete.substr(0, report));
+    std::string place = result.output.substr(report + out_of_memory.size());
+    EXPECT_TRUE(place.size() > 2 && place.find("\r\n") == place.size() - 2) << place;
+    ++reports;
+  }
+  EXPECT_GT(reports, 0) << "no limit made an allocation fail";
+  EXPECT_GT(complete_runs, 0) << "no limit let the run complete";
+}
+
+}  // namespace
+}  // namespace e2e
