@@ -11,5 +11,8 @@ constexpr std::string_view read_switches = "read_switches";
 // A failed measurement or read of one file, followed by " of FILE1" or " of FILE2".
 constexpr std::string_view file_length = "file_length";
 constexpr std::string_view read_window = "read_window";
+// A failed allocation: before the run has its console, or during the run.
+constexpr std::string_view run_program = "run_program";
+constexpr std::string_view run_sequence = "run_sequence";
 
 }  // namespace report::fatal_place

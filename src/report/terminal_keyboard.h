@@ -19,6 +19,10 @@ class KeyDecoder {
  public:
   static constexpr std::int64_t escape_wait_ms = 30;
 
+  // Room for the keys of many reads is taken up front: the fatal report for a failed
+  // allocation reads keys too.
+  KeyDecoder() { bytes_.reserve(4096); }
+
   void add(const unsigned char* bytes, std::size_t size, std::int64_t now_ms);
   // The oldest complete key, or -1 when none is complete yet.
   int next_key(std::int64_t now_ms);

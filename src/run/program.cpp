@@ -12,6 +12,7 @@
 #include "report/keyboard.h"
 #include "report/screen_setup.h"
 #include "report/terminal_keyboard.h"
+#include "run/out_of_memory.h"
 #include "run/run.h"
 
 namespace run {
@@ -46,20 +47,23 @@ void run_with(std::string_view command_tail, platform::TerminalSession& terminal
         *keys, flush, output_is_terminal ? screen_flush_ms : redirected_flush_ms,
         platform::steady_milliseconds);
   }
-  run_sequence(command_tail, {console, *keyboard, compare::posix_file_layer(),
-                              input_is_terminal && output_is_terminal});
+  RunIo io{console, *keyboard, compare::posix_file_layer(),
+           input_is_terminal && output_is_terminal};
+  OutOfMemoryReportThrough report_through(io);
+  run_sequence(command_tail, io);
   console.flush();
 }
 
 }  // namespace
 
 int run_program(int argc, char** argv) {
+  platform::TerminalSession terminal;
+  end_on_out_of_memory(terminal);
   platform::fill_closed_standard_descriptors();
   platform::ignore_broken_pipe();
   bool input_is_terminal = platform::is_terminal(platform::standard_input);
   bool output_is_terminal = platform::is_terminal(platform::standard_output);
   if (!output_is_terminal) platform::enlarge_pipe(platform::standard_output);
-  platform::TerminalSession terminal;
   if (input_is_terminal || output_is_terminal) {
     terminal.begin(input_is_terminal ? platform::standard_input : -1,
                    output_is_terminal ? platform::standard_output : -1);

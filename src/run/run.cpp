@@ -67,21 +67,10 @@ void finish(compare::ComparedFiles& files, Console& console) {
   console.flush();
 }
 
-void fatal_report(const RunIo& io, compare::ComparedFiles& files, const std::string& message,
-                  const std::string& place) {
-  Console& console = io.console;
-  console.put_line_end();
-  console.put_unfitted(message + " in " + place);
-  console.put_line_end();
+void fatal_report(const RunIo& io, compare::ComparedFiles& files, std::string_view message,
+                  std::string_view place) {
   files.close_all();
-  if (io.interactive) {
-    console.put_line_end();
-    console.put_unfitted("Hit any key to return to system");
-    console.flush();
-    io.keyboard.discard_and_wait_any();
-    console.put_line_end();
-  }
-  console.flush();
+  put_fatal_report(io, message, place);
 }
 
 // From the opening of the files to the end of the scan. Every way out of it, a refusal,
@@ -123,6 +112,27 @@ void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTab
   compare::scan({files, console, io.keyboard, pager, diff_count}, range);
 }
 
+}  // namespace
+
+void put_fatal_report(const RunIo& io, std::string_view message, std::string_view place) {
+  Console& console = io.console;
+  console.put_line_end();
+  console.put_unfitted(message);
+  console.put_unfitted(" in ");
+  console.put_unfitted(place);
+  console.put_line_end();
+  if (io.interactive) {
+    console.put_line_end();
+    console.put_unfitted("Hit any key to return to system");
+    console.flush();
+    io.keyboard.discard_and_wait_any();
+    console.put_line_end();
+  }
+  console.flush();
+}
+
+namespace {
+
 // The run itself, for run_sequence.
 void run_to_its_end(std::string_view command_tail, const RunIo& io, compare::ComparedFiles& files) {
   const std::int64_t run_start = io.console.lines_put();
@@ -137,7 +147,7 @@ void run_to_its_end(std::string_view command_tail, const RunIo& io, compare::Com
   try {
     compare_files(io, files, table, run_start);
   } catch (const NumberError& error) {
-    fatal_report(io, files, error.what(), std::string(report::fatal_place::read_switches));
+    fatal_report(io, files, error.what(), report::fatal_place::read_switches);
     return;
   } catch (const compare::FileError& error) {
     fatal_report(io, files, error.message(), error.place());

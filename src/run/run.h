@@ -21,4 +21,9 @@ struct RunIo {
 // One whole run. Returns when the run has ended; the exit status is 0 on every way out.
 void run_sequence(std::string_view command_tail, const RunIo& io);
 
+// The fatal error report: its lines, then, when interactive, the wait for a key. The
+// caller closes the files. Nothing on this path allocates, so that it serves a failed
+// allocation too.
+void put_fatal_report(const RunIo& io, std::string_view message, std::string_view place);
+
 }  // namespace run

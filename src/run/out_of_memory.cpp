@@ -1,0 +1,57 @@
+#include "run/out_of_memory.h"
+
+#include <cstdlib>
+#include <new>
+#include <string_view>
+
+#include "platform/output.h"
+#include "report/fatal_places.h"
+
+namespace run {
+
+namespace {
+
+constexpr std::string_view message = "Out of memory";
+
+platform::TerminalSession* terminal_to_give_back = nullptr;
+const RunIo* run_under_way = nullptr;
+
+void write_piece(std::string_view text) {
+  platform::write_all(platform::standard_output, text.data(), text.size());
+}
+
+[[noreturn]] void on_out_of_memory() {
+  // A failure on the way out throws instead of coming back here.
+  std::set_new_handler(nullptr);
+  if (run_under_way != nullptr) {
+    try {
+      put_fatal_report(*run_under_way, message, report::fatal_place::run_sequence);
+    } catch (const report::ReaderGone&) {
+      // Nobody reads the report: the process ends all the same.
+    }
+  } else {
+    for (std::string_view piece : {std::string_view("\r\n"), message, std::string_view(" in "),
+                                   report::fatal_place::run_program, std::string_view("\r\n")})
+      write_piece(piece);
+  }
+  if (terminal_to_give_back != nullptr) terminal_to_give_back->restore();
+  // Every file is closed as the process ends; nothing of the run is left to unwind.
+  std::_Exit(0);
+}
+
+}  // namespace
+
+void end_on_out_of_memory(platform::TerminalSession& terminal) {
+  terminal_to_give_back = &terminal;
+  std::set_new_handler(on_out_of_memory);
+}
+
+OutOfMemoryReportThrough::OutOfMemoryReportThrough(const RunIo& io) {
+  run_under_way = &io;
+}
+
+OutOfMemoryReportThrough::~OutOfMemoryReportThrough() {
+  run_under_way = nullptr;
+}
+
+}  // namespace run
