@@ -137,6 +137,13 @@ void ComparedFiles::read_window(int which, std::int64_t offset) {
     std::memset(file.exact.data() + result.count, 0, window_size - result.count);
 }
 
+void ComparedFiles::read_afresh() {
+  for (File& file : files_) {
+    file.ahead.forget();
+    file.extent = {};
+  }
+}
+
 std::int64_t ComparedFiles::zero_windows(std::int64_t offset) {
   // Data that the last answer showed: nothing to skip, nothing to ask.
   for (const File& file : files_) {

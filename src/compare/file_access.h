@@ -71,6 +71,10 @@ class ComparedFiles {
   // The offset of the window read last.
   std::int64_t window_offset(int which) const { return files_[which - 1].window_offset; }
 
+  // What the read-ahead and the answers about holes hold is dropped: the next windows
+  // are read from the files as they are now.
+  void read_afresh();
+
   // How many whole windows from offset on, one after the other, read as zeros in both
   // files because both lie in a hole or past their end there; 0 when either holds data.
   std::int64_t zero_windows(std::int64_t offset);

@@ -48,11 +48,13 @@ report::Flow skip_zero_windows(const ScanContext& context, const Range& range,
   // The passes up to the one whose step goes past the end, that one included.
   std::int64_t to_end = (range.end_offset - window_offset) / step + 1;
   std::int64_t passes = std::min(zero_windows, to_end);
+  // The polls may stop short after one that waited for input; the passes after it look
+  // at the files again.
   report::Polls polls = context.keyboard.poll_many(passes);
   report::Flow flow = report::react_to_key(context.console, polls.key);
   if (flow != report::Flow::go_on) return flow;
-  if (passes == to_end) return end_of_range(context);
-  window_offset += passes * step;
+  if (polls.count == to_end) return end_of_range(context);
+  window_offset += polls.count * step;
   return report::Flow::go_on;
 }
 
@@ -68,7 +70,14 @@ std::int64_t ladder_step(std::size_t equal_prefix) {
 
 report::Flow scan(const ScanContext& context, const Range& range) {
   std::int64_t window_offset = range.start_offset;
+  std::int64_t waits = context.keyboard.waits();
   for (;;) {
+    // After a wait for a key (a page pause, input that was slow to come) the files may
+    // have changed: what was read ahead of the scan is read again.
+    if (context.keyboard.waits() != waits) {
+      waits = context.keyboard.waits();
+      context.files.read_afresh();
+    }
     if (std::int64_t zeros = context.files.zero_windows(window_offset); zeros > 0) {
       report::Flow flow = skip_zero_windows(context, range, window_offset, zeros);
       if (flow != report::Flow::go_on) return flow;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -17,7 +18,8 @@ namespace {
 
 // Hands out scripted keys, then no key; or the end of the input once the script is done.
 // Each poll notes the offset of file 1's window: a pass polls once after it, so the
-// windows at the polls show the passes.
+// windows at the polls show the passes. on_wait runs at each wait for a key, and after
+// poll number wait_after_poll as if that poll had waited for its input.
 class ScriptedKeyboard final : public report::Keyboard {
  public:
   std::deque<int> keys;
@@ -25,13 +27,32 @@ class ScriptedKeyboard final : public report::Keyboard {
   std::int64_t polls = 0;
   const ComparedFiles* files = nullptr;
   std::vector<std::int64_t> windows_at_polls;
+  std::function<void()> on_wait;
+  std::int64_t wait_after_poll = 0;  // 0: no poll waits
+
   int poll_key() override {
     ++polls;
     if (files) windows_at_polls.push_back(files->window_offset(1));
-    if (keys.empty()) return end_after_script ? report::input_ended : 0;
-    int key = keys.front();
-    keys.pop_front();
+    int key = keys.empty() ? (end_after_script ? report::input_ended : 0) : keys.front();
+    if (!keys.empty()) keys.pop_front();
+    if (polls == wait_after_poll) waited();
     return key;
+  }
+  // A run of polls ends after one that waits, as a keyboard's own would.
+  report::Polls poll_many(std::int64_t count) override {
+    if (wait_after_poll <= polls || wait_after_poll > polls + count)
+      return Keyboard::poll_many(count);
+    return Keyboard::poll_many(wait_after_poll - polls);
+  }
+  int wait_key() override {
+    if (on_wait) on_wait();
+    return Keyboard::wait_key();
+  }
+
+ private:
+  void waited() {
+    count_wait();
+    if (on_wait) on_wait();
   }
 };
 
@@ -51,15 +72,12 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
              << outcome.output;
 }
 
-// Scans "a" and "b" over [start, end]; keys as ScriptedKeyboard takes them.
+// Scans "a" and "b" over [start, end] with this keyboard.
 Outcome scan_outcome(FileLayer& layer, std::size_t read_ahead_size, std::int64_t start,
-                     std::int64_t end, const std::deque<int>& keys, bool end_after_keys) {
+                     std::int64_t end, ScriptedKeyboard& keyboard) {
   Outcome outcome;
   report::StringSink sink;
   report::Console console(sink);
-  ScriptedKeyboard keyboard;
-  keyboard.keys = keys;
-  keyboard.end_after_script = end_after_keys;
   std::int64_t diff_count = 0;
   ComparedFiles files(layer, read_ahead_size);
   EXPECT_EQ(files.open_files("a", "b"), OpenFailure::none);
@@ -74,6 +92,15 @@ Outcome scan_outcome(FileLayer& layer, std::size_t read_ahead_size, std::int64_t
   outcome.output = sink.bytes;
   outcome.polls = keyboard.polls;
   return outcome;
+}
+
+// The same with keys as ScriptedKeyboard takes them.
+Outcome scan_outcome(FileLayer& layer, std::size_t read_ahead_size, std::int64_t start,
+                     std::int64_t end, const std::deque<int>& keys, bool end_after_keys) {
+  ScriptedKeyboard keyboard;
+  keyboard.keys = keys;
+  keyboard.end_after_script = end_after_keys;
+  return scan_outcome(layer, read_ahead_size, start, end, keyboard);
 }
 
 // n polls that find nothing, then ESC.
@@ -269,6 +296,18 @@ TEST_F(ScanTest, PagePausesAfterEachFullPage) {
   EXPECT_EQ(sink.bytes.find(prompt), 2 * 79u);
 }
 
+TEST_F(ScanTest, AfterAPausePassesSeeTheFilesAsTheyAreThen) {
+  // A byte of file 2 changes during the pause, well inside what was read ahead of it.
+  layer.files = {{"a", std::string(300000, 'x')}, {"b", std::string(300000, 'x')}};
+  layer.files["b"][10] = 'y';
+  keyboard.on_wait = [this] {
+    layer.files["b"][100000] = 'y';
+    keyboard.keys.push_back('k');
+  };
+  EXPECT_EQ(run_scan(0, 100000000, 15), report::Flow::range_done);
+  EXPECT_EQ(reported(), (std::vector<std::int64_t>{10, 100000}));
+}
+
 }  // namespace
 }  // namespace compare
 
@@ -452,6 +491,24 @@ TEST_F(HoleTest, RangeThatStartsOrEndsInsideAHole) {
     EXPECT_EQ(skipping(start, end, {}, false), reading(start, end, {}, false))
         << start << " to " << end;
   }
+}
+
+TEST_F(HoleTest, DataWrittenWhileAPollWaitsInsideASkippedStretchIsCompared) {
+  hole_in_both();
+  // Poll 250 is one of the hole's counted passes (209 to 308); while it waits for its
+  // input, a byte is written into the hole of file 2, which then holds data there.
+  static constexpr std::int64_t written_at = 600005;
+  ScriptedKeyboard keyboard;
+  keyboard.wait_after_poll = 250;
+  keyboard.on_wait = [this] {
+    memory.files["b"][written_at] = 'Z';
+    holes.holes["b"] = {{hole_from, written_at}, {written_at + 1, hole_to}};
+  };
+  Outcome outcome = scan_outcome(holes, ReadAhead::default_size, 0, 100000000, keyboard);
+  EXPECT_EQ(outcome.flow, report::Flow::range_done);
+  EXPECT_NE(outcome.output.find("OFFSET::  600005"), std::string::npos) << outcome;
+  // The rest of the hole is counted again, not read.
+  EXPECT_LE(holes.reads_between("a", written_at + 20000, hole_to - 10000), 1u);
 }
 
 TEST_F(HoleTest, HoleInOnlyOneFileIsRead) {

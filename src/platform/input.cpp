@@ -29,6 +29,15 @@ bool endless_zeros(int fd) {
          minor(info.st_rdev) == 5;
 }
 
+bool is_regular_file(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void unread(int fd, std::size_t count) {
+  if (count > 0 && is_regular_file(fd)) ::lseek(fd, -static_cast<off_t>(count), SEEK_CUR);
+}
+
 bool input_ready(int fd) {
   struct pollfd waiter = {fd, POLLIN, 0};
   return ::poll(&waiter, 1, 0) > 0;

@@ -16,4 +16,10 @@ bool input_ready(int fd);
 // left out without anything to tell the difference.
 bool endless_zeros(int fd);
 
+bool is_regular_file(int fd);
+
+// Moves input that can seek back by count bytes, so that the next reader of the same
+// open file gets them; input that cannot seek (a pipe, a device) is left as it is.
+void unread(int fd, std::size_t count);
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 namespace report {
 
 int Keyboard::wait_key() {
+  count_wait();
   int key = 0;
   while (key == 0)
     key = poll_key();
@@ -29,8 +30,16 @@ void Keyboard::discard_and_wait_any() {
   wait_key();
 }
 
-RedirectedKeyboard::RedirectedKeyboard(int fd, std::function<void()> before_wait)
-    : fd_(fd), before_wait_(std::move(before_wait)), endless_zeros_(platform::endless_zeros(fd)) {}
+RedirectedKeyboard::RedirectedKeyboard(int fd, std::function<void()> before_wait, Rest rest)
+    : fd_(fd),
+      before_wait_(std::move(before_wait)),
+      rest_(std::move(rest)),
+      endless_zeros_(platform::endless_zeros(fd)),
+      regular_file_(platform::is_regular_file(fd)) {}
+
+RedirectedKeyboard::~RedirectedKeyboard() {
+  if (next_ < size_) platform::unread(fd_, size_ - next_);
+}
 
 int RedirectedKeyboard::poll_key() {
   if (next_ < size_) return buffer_[next_++];
@@ -40,18 +49,22 @@ int RedirectedKeyboard::poll_key() {
 int RedirectedKeyboard::refill() {
   next_ = 0;
   size_ = 0;
-  if (!platform::input_ready(fd_) && before_wait_) before_wait_();
+  if (!platform::input_ready(fd_)) {
+    count_wait();
+    if (before_wait_) before_wait_();
+  }
   size_ = platform::read_block(fd_, buffer_, sizeof buffer_);
   if (size_ == 0) return input_ended;
   return buffer_[next_++];
 }
 
 int RedirectedKeyboard::wait_key() {
+  count_wait();
   if (before_wait_) before_wait_();
   std::int64_t no_keys = 0;
   for (;;) {
-    if (next_ == size_ && (endless_zeros_ || no_keys >= no_key_burst)) {
-      platform::sleep_milliseconds(rest_ms);
+    if (next_ == size_ && (endless_zeros_ || (!regular_file_ && no_keys >= no_key_burst))) {
+      rest_(rest_ms);
       no_keys = 0;
       // The zero device never gives a key: reading it would only cost time.
       if (endless_zeros_) continue;
@@ -67,10 +80,14 @@ Polls RedirectedKeyboard::poll_many(std::int64_t count) {
   Polls polls;
   while (polls.count < count) {
     if (next_ == size_) {
-      // The block runs out: this poll reads the next one, as poll_key would.
+      // The block runs out: this poll reads the next one, as poll_key would. One that
+      // has to wait for input ends the run of polls, so that the caller can look at the
+      // files again after the wait.
+      bool waits = !platform::input_ready(fd_);
+      if (waits && polls.count > 0) break;
       ++polls.count;
       polls.key = refill();
-      if (polls.key == esc_key || polls.key == input_ended) break;
+      if (waits || polls.key == esc_key || polls.key == input_ended) break;
       continue;
     }
     std::size_t wanted = static_cast<std::size_t>(

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/clock.h"
+
 namespace report {
 
 // Milliseconds on a steady clock; replaceable so that tests need not sleep.
@@ -27,26 +29,47 @@ class Keyboard {
   // The code of the next waiting key, 0 when nothing usable is waiting, or input_ended.
   virtual int poll_key() = 0;
   // Up to count polls, one after the other, ending early after one that gives ESC or
-  // input_ended. Each behaves as poll_key would; a keyboard may make them in one go.
+  // input_ended, or one that had to wait for input. Each behaves as poll_key would; a
+  // keyboard may make them in one go.
   virtual Polls poll_many(std::int64_t count);
   // Polls until a key with a non-zero code arrives, or the input ends.
   virtual int wait_key();
   // Throws away what has been typed, then waits for any one key.
   virtual void discard_and_wait_any();
+
+  // How many times so far a poll or a wait waited for input. The world may have changed
+  // meanwhile: a caller that keeps what it read of it reads it again after one.
+  virtual std::int64_t waits() const { return waits_; }
+
+ protected:
+  void count_wait() { ++waits_; }
+
+ private:
+  std::int64_t waits_ = 0;
 };
 
 // Standard input redirected from a file, a pipe or a device: each poll takes one byte,
 // read in blocks so that most polls cost no system call.
 class RedirectedKeyboard final : public Keyboard {
  public:
-  // before_wait runs before a read that would block (the caller flushes its output).
-  RedirectedKeyboard(int fd, std::function<void()> before_wait);
+  using Rest = std::function<void(std::int64_t ms)>;
+
+  // before_wait runs before a read that would block (the caller flushes its output); rest
+  // sleeps between bursts of a wait.
+  RedirectedKeyboard(int fd, std::function<void()> before_wait,
+                     Rest rest = platform::sleep_milliseconds);
+  // What was read ahead of the polls goes back to input that can seek (a file), for
+  // whoever reads it next.
+  ~RedirectedKeyboard() override;
+  RedirectedKeyboard(const RedirectedKeyboard&) = delete;
+  RedirectedKeyboard& operator=(const RedirectedKeyboard&) = delete;
   int poll_key() override;
   // Takes the bytes of many polls at once (none from the zero device).
   Polls poll_many(std::int64_t count) override;
   // Flushes first, whatever the input holds. Input that gives only "no key" bytes (the
   // zero device, say) is read in bursts with rests between them, so that the wait costs
-  // next to nothing; a key within a burst is taken at once.
+  // next to nothing; a key within a burst is taken at once. A regular file has all its
+  // bytes already: it is read straight on.
   int wait_key() override;
 
   static constexpr std::int64_t no_key_burst = 4096;
@@ -57,7 +80,9 @@ class RedirectedKeyboard final : public Keyboard {
 
   int fd_;
   std::function<void()> before_wait_;
+  Rest rest_;
   bool endless_zeros_;  // no byte of it is ever anything but 0
+  bool regular_file_;
   unsigned char buffer_[1 << 16];
   std::size_t next_ = 0;
   std::size_t size_ = 0;
@@ -99,6 +124,7 @@ class FlushingKeyboard final : public Keyboard {
   Polls poll_many(std::int64_t count) override;
   int wait_key() override;
   void discard_and_wait_any() override;
+  std::int64_t waits() const override { return keys_.waits(); }
 
  private:
   void flush_when_due();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace report {
@@ -71,14 +72,17 @@ class RedirectedInputTest : public testing::Test {
     ::unlink(path.c_str());
     EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ::lseek(fd_, 0, SEEK_SET);
-    keyboard_.emplace(fd_, [] {});
+    keyboard_.emplace(
+        fd_, [] {}, [this](std::int64_t) { ++rests_; });
     return *keyboard_;
   }
   void TearDown() override {
+    keyboard_.reset();
     if (fd_ >= 0) ::close(fd_);
   }
 
   int fd_ = -1;
+  int rests_ = 0;
   std::optional<RedirectedKeyboard> keyboard_;
 };
 
@@ -105,9 +109,83 @@ TEST_F(RedirectedInputTest, ManyPollsTakeTheBytesThatManySinglePollsWould) {
       EXPECT_EQ(polls.count, c.expected[i].count) << c.name << ", run " << i;
       EXPECT_EQ(polls.key, c.expected[i].key) << c.name << ", run " << i;
     }
+    keyboard_.reset();
     ::close(fd_);
     fd_ = -1;
   }
+}
+
+TEST_F(RedirectedInputTest, BytesReadAheadOfThePollsGoBackToTheFileAtTheEnd) {
+  RedirectedKeyboard& keyboard = keyboard_for(std::string("\0\0\x1bREST", 7));
+  Polls polls = keyboard.poll_many(10);
+  EXPECT_EQ(polls.count, 3);
+  EXPECT_EQ(polls.key, esc_key);
+  keyboard_.reset();
+  // Whoever reads the same open file next gets what the polls did not take.
+  char rest[16];
+  ASSERT_EQ(::read(fd_, rest, sizeof rest), 4);
+  EXPECT_EQ(std::string(rest, 4), "REST");
+}
+
+TEST_F(RedirectedInputTest, AWaitReadsAFileOfNoKeysStraightThrough) {
+  // A file holds all its bytes already: resting between bursts would only delay the key.
+  RedirectedKeyboard& keyboard = keyboard_for(std::string(300000, '\0') + "k");
+  EXPECT_EQ(keyboard.wait_key(), 'k');
+  EXPECT_EQ(rests_, 0);
+}
+
+// Redirected input from a pipe whose writer the test holds.
+class RedirectedPipeTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(::pipe(fds_), 0); }
+  void TearDown() override {
+    keyboard_.reset();
+    for (int fd : fds_)
+      if (fd >= 0) ::close(fd);
+  }
+  void write_bytes(const std::string& bytes) const {
+    ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void close_writer() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+
+  int fds_[2] = {-1, -1};
+  int rests_ = 0;
+  std::optional<RedirectedKeyboard> keyboard_;
+};
+
+TEST_F(RedirectedPipeTest, ManyPollsStopBeforeOneThatWouldWait) {
+  keyboard_.emplace(
+      fds_[0], [] {}, [this](std::int64_t) { ++rests_; });
+  write_bytes(std::string(10, '\0'));
+  Polls polls = keyboard_->poll_many(100);
+  EXPECT_EQ(polls.count, 10);
+  EXPECT_EQ(polls.key, 0);
+  write_bytes("a");
+  polls = keyboard_->poll_many(5);
+  EXPECT_EQ(polls.count, 1);
+  EXPECT_EQ(polls.key, 'a');
+  EXPECT_EQ(keyboard_->waits(), 0);
+  close_writer();
+  polls = keyboard_->poll_many(5);
+  EXPECT_EQ(polls.count, 1);
+  EXPECT_EQ(polls.key, input_ended);
+}
+
+TEST_F(RedirectedPipeTest, AWaitOnNoKeysFromAPipeRestsBetweenBursts) {
+  keyboard_.emplace(
+      fds_[0], [] {}, [this](std::int64_t) { ++rests_; });
+  // More than a pipe holds: the writer goes on once the wait has read the first part.
+  std::thread writer([this] {
+    write_bytes(std::string(200000, '\0') + "k");
+    close_writer();
+  });
+  EXPECT_EQ(keyboard_->wait_key(), 'k');
+  writer.join();
+  EXPECT_GE(rests_, 1);
+  EXPECT_GE(keyboard_->waits(), 1);
 }
 
 TEST(RedirectedZeroDeviceTest, ManyPollsOfTheZeroDeviceFindNothingAndNeverEnd) {

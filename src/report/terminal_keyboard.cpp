@@ -173,6 +173,7 @@ int TerminalKeyboard::wait_for_key() {
 }
 
 int TerminalKeyboard::wait_key() {
+  count_wait();
   for (;;) {
     int key = wait_for_key();
     if (key != 0) return key;
@@ -180,6 +181,7 @@ int TerminalKeyboard::wait_key() {
 }
 
 void TerminalKeyboard::discard_and_wait_any() {
+  count_wait();
   if (before_look_) before_look_();
   // Keys typed during the pause are thrown away with the rest.
   std::int64_t deadline = clock_() + discard_delay_ms;
