@@ -33,7 +33,7 @@ void run_lines(benchmark::State& state, std::int64_t first_offset) {
     report::Console console(sink);
     std::int64_t offset = first_offset;
     unsigned char x1 = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
       report::put_difference_line(console, offset, x1, static_cast<unsigned char>(x1 ^ 0x5A));
       ++offset;
       ++x1;
@@ -71,7 +71,7 @@ void count_window_bytes(benchmark::State& state) {
 
 void BM_first_difference_equal_window(benchmark::State& state) {
   std::vector<unsigned char> a = equal_window(), b = equal_window();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     benchmark::DoNotOptimize(a.data());
     benchmark::DoNotOptimize(b.data());
     std::size_t at = compare::first_difference(a.data(), b.data(), a.size());
@@ -84,7 +84,7 @@ BENCHMARK(BM_first_difference_equal_window);
 // The C library's comparison over the same windows, for reference.
 void BM_memcmp_equal_window(benchmark::State& state) {
   std::vector<unsigned char> a = equal_window(), b = equal_window();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     benchmark::DoNotOptimize(a.data());
     benchmark::DoNotOptimize(b.data());
     int result = std::memcmp(a.data(), b.data(), a.size());

@@ -21,7 +21,7 @@ void BM_poll_redirected_dev_zero(benchmark::State& state) {
   }
   {
     report::RedirectedKeyboard keyboard(fd, [] {});
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
       int key = keyboard.poll_key();
       benchmark::DoNotOptimize(key);
     }
@@ -53,7 +53,7 @@ void run_terminal_polls(benchmark::State& state, report::Clock clock) {
   std::uint64_t looks = 0;
   report::TerminalKeyboard keyboard(
       input, [&looks] { ++looks; }, std::move(clock));
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     int key = keyboard.poll_key();
     benchmark::DoNotOptimize(key);
   }

@@ -63,7 +63,7 @@ class HoleTest : public DuoscanTest {
       report[++at] = 'd';
     return report;
   }
-  void expect_same(std::vector<std::string> switches, const std::string& input,
+  void expect_same(const std::vector<std::string>& switches, const std::string& input,
                    const std::string& what) {
     std::string dense = output("d1", "d2", switches, input);
     EXPECT_EQ(output("s1", "s2", switches, input), dense) << what;

@@ -10,7 +10,7 @@ namespace compare {
 
 class ReadAhead {
  public:
-  static constexpr std::size_t default_size = 256 * 1024;
+  static constexpr std::size_t default_size = std::size_t{256} * 1024;
 
   // size 0, or a buffer that cannot be had, leaves every window to an exact read.
   ReadAhead(std::size_t size, std::size_t window_size);

@@ -17,7 +17,7 @@ bool locale_uses_utf8() {
   if (std::setlocale(LC_CTYPE, "")) {
     const char* codeset = nl_langinfo(CODESET);
     utf8 = codeset && (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "UTF8") == 0);
-    std::setlocale(LC_CTYPE, before.c_str());
+    (void)std::setlocale(LC_CTYPE, before.c_str());
   } else {
     // The named locale is not installed: go by its name.
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {

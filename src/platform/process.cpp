@@ -27,7 +27,7 @@ void fill_closed_standard_descriptors() {
 }
 
 void ignore_broken_pipe() {
-  std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace platform

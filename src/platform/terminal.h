@@ -24,7 +24,7 @@ std::optional<TerminalSize> terminal_size(int fd);
 class TerminalSession final : public KeyInput {
  public:
   TerminalSession() = default;
-  ~TerminalSession();
+  ~TerminalSession() override;
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 

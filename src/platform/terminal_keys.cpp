@@ -48,7 +48,7 @@ InputState TerminalSession::wait(std::int64_t timeout_ms) {
   if (!saved.raw_on) {
     // A job in the background that needs the keyboard stops until it is brought to the
     // foreground, where SIGCONT makes the keyboard raw again.
-    ::raise(SIGTTIN);
+    (void)::raise(SIGTTIN);
     if (!saved.raw_on) {
       // Not stopped (no shell to bring it back): look again a little later.
       std::int64_t pause = timeout_ms < 0 ? 100 : std::min<std::int64_t>(timeout_ms, 100);

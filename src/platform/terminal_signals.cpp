@@ -50,7 +50,7 @@ void set_default_and_raise(int signal_number) {
   sigemptyset(&only);
   sigaddset(&only, signal_number);
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal_number);
+  (void)::raise(signal_number);
 }
 
 void install(int signal_number, void (*handler)(int));

@@ -82,7 +82,7 @@ TEST_F(ConsoleTest, FitRuleAppliesToEachPieceNotToTheLine) {
 TEST_F(ConsoleTest, RedirectedByteRules) {
   console.put_text(
       std::string("a\nb\rc\0d\ae\x0c"
-                  "f\xfa",
+                  "f\xfa\0",
                   13));
   console.put_line("");
   console.put_line("");

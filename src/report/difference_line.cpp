@@ -1,5 +1,6 @@
 #include "report/difference_line.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -148,7 +149,7 @@ std::uint64_t hex_places(std::uint32_t n) {
   x = (x | x << 8) & 0x00FF00FF00FF00FFu;
   x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;
   x = swap_bytes(x);
-  int digits = n == 0 ? 1 : (std::bit_width(n) + 3) / 4;
+  int digits = n == 0 ? 1 : static_cast<int>((std::bit_width(n) + 3) / 4);
   x >>= 8 * (8 - digits);
   // '0' to '9', and 'A' to 'F' for the values from 10 on.
   std::uint64_t letters = ((x + bytes_of(6)) >> 4) & bytes_of(1);
@@ -195,7 +196,7 @@ namespace {
                                   unsigned char x2) {
   LineBuilder line;
   char* field = line.cursor();
-  std::memcpy(field, "OFFSET::", 8);
+  std::copy_n("OFFSET::", 8, field);
   line.close_piece(8 + offset_field_text(offset, field + 8));
   line.piece("\xFAHex ");
   field = line.cursor();

@@ -70,10 +70,11 @@ TEST(DifferenceLineTest, OffsetsOfOneToEightDigitsKeepEveryFieldInPlace) {
   }
   for (std::int64_t offset : offsets) {
     char expected[96];
-    std::snprintf(expected, sizeof expected,
-                  "OFFSET::%8lld\xfaHex %-7llX    Dec 200 <>   3    Hex C8 <>  3    Char \xc8 <> "
-                  "\x03\r\n",
-                  static_cast<long long>(offset), static_cast<long long>(offset));
+    (void)std::snprintf(
+        expected, sizeof expected,
+        "OFFSET::%8lld\xfaHex %-7llX    Dec 200 <>   3    Hex C8 <>  3    Char \xc8 <> "
+        "\x03\r\n",
+        static_cast<long long>(offset), static_cast<long long>(offset));
     EXPECT_EQ(line_of(offset, 200, 3), expected) << offset;
   }
 }

@@ -83,7 +83,7 @@ class RedirectedKeyboard final : public Keyboard {
   Rest rest_;
   bool endless_zeros_;  // no byte of it is ever anything but 0
   bool regular_file_;
-  unsigned char buffer_[1 << 16];
+  unsigned char buffer_[1 << 16] = {};
   std::size_t next_ = 0;
   std::size_t size_ = 0;
 };

@@ -165,9 +165,9 @@ TEST_F(TerminalKeyboardTest, SlowPollsEachLookAtTheClock) {
 
 TEST_F(TerminalKeyboardTest, TypeAheadIsHandedOutOneKeyPerPoll) {
   typed.pieces = {"ab\x1b[Ac"};
-  std::vector<int> codes;
-  for (int i = 0; i < 4; ++i)
-    codes.push_back(keyboard.poll_key());
+  std::vector<int> codes(4);
+  for (int& code : codes)
+    code = keyboard.poll_key();
   EXPECT_EQ(codes, (std::vector<int>{'a', 'b', 0, 'c'}));
 }
 

@@ -14,7 +14,8 @@ std::string command_text(std::string_view command_tail) {
 
 const std::string& WordTable::word(std::int64_t i) const {
   static const std::string none;
-  return i >= 1 && i <= capacity ? words[i - 1] : none;
+  if (i < 1 || i > capacity) return none;
+  return words[i - 1];
 }
 
 WordTable split_words(std::string_view command_text) {

@@ -13,7 +13,8 @@ namespace install_test {
 
 ShellResult run_shell(const std::string& command) {
   std::string line = "exec </dev/null; " + command;
-  FILE* pipe = ::popen(line.c_str(), "r");
+  // These tests are about what a shell does with the installed files.
+  FILE* pipe = ::popen(line.c_str(), "r");  // NOLINT(cert-env33-c)
   if (pipe == nullptr) throw std::runtime_error("popen failed for: " + command);
   ShellResult result;
   char buffer[4096];

@@ -184,7 +184,7 @@ inline char shown_character(unsigned char value) {
 }
 
 inline std::string difference_line(std::int64_t offset, unsigned char x1, unsigned char x2) {
-  auto padded_left = [](std::string text, std::size_t width) {
+  auto padded_left = [](const std::string& text, std::size_t width) {
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
   };
   std::string offset_hex = hex_text(static_cast<std::uint64_t>(offset));

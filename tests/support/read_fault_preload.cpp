@@ -50,12 +50,15 @@ Function next_function(Function& next, const char* name) {
 
 }  // namespace
 
+// The C library's own parameter names are reserved ones.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
   static ssize_t (*next)(int, void*, size_t, off_t) = nullptr;
   if (fails_at(offset)) return -1;
   return next_function(next, "pread")(fd, buffer, size, offset);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
   static ssize_t (*next)(int, void*, size_t, off64_t) = nullptr;
   if (fails_at(offset)) return -1;

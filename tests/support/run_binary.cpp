@@ -72,11 +72,13 @@ pid_t spawn_duoscan(const RunRequest& request, int output_fd, int error_fd) {
   words.push_back(DUOSCAN_BINARY);
   words.insert(words.end(), request.arguments.begin(), request.arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words)
     argv.push_back(word.data());
   argv.push_back(nullptr);
   std::vector<std::string> environment = request.environment;
   std::vector<char*> envp;
+  envp.reserve(environment.size());
   for (std::string& entry : environment)
     envp.push_back(entry.data());
   for (char** entry = environ; *entry != nullptr; ++entry)

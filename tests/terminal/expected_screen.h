@@ -56,9 +56,9 @@ inline std::vector<std::string> run_header_rows(const std::string& file1, const 
 inline std::string difference_row(long offset, int x1, int x2, const std::string& glyph1,
                                   const std::string& glyph2) {
   char fields[120];
-  std::snprintf(fields, sizeof fields,
-                "OFFSET::%8ld\u00b7Hex %-7lX    Dec %3d <> %3d    Hex %2X <> %2X    Char ", offset,
-                offset, x1, x2, x1, x2);
+  (void)std::snprintf(fields, sizeof fields,
+                      "OFFSET::%8ld\u00b7Hex %-7lX    Dec %3d <> %3d    Hex %2X <> %2X    Char ",
+                      offset, offset, x1, x2, x1, x2);
   return fields + glyph1 + " <> " + glyph2;
 }
 

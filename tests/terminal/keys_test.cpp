@@ -163,7 +163,7 @@ KeyCase key(std::string name, VTermKey k, VTermModifier mods, bool ends) {
 KeyCase character(std::string name, std::uint32_t ch, VTermModifier mods, bool ends) {
   return {std::move(name), [ch, mods](PtySession& s) { s.press_char(ch, mods); }, ends};
 }
-KeyCase bytes(std::string name, std::string typed, bool ends) {
+KeyCase bytes(std::string name, const std::string& typed, bool ends) {
   return {std::move(name), [typed](PtySession& s) { s.type(typed); }, ends};
 }
 

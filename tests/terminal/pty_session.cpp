@@ -109,6 +109,7 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
   std::vector<std::string> argv_storage = {program};
   argv_storage.insert(argv_storage.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_storage.size() + 1);
   for (auto& arg : argv_storage)
     argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -119,6 +120,7 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
                                           "COLUMNS=" + std::to_string(cols_),
                                           "LINES=" + std::to_string(rows_)};
   std::vector<char*> envp;
+  envp.reserve(env_storage.size() + 1);
   for (auto& entry : env_storage)
     envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -144,10 +146,10 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
     // runner ignores or blocks.
     for (int number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU,
                        SIGCHLD, SIGALRM, SIGCONT, SIGWINCH}) {
-      ::signal(number, SIG_DFL);
+      (void)::signal(number, SIG_DFL);
     }
     for (int number : options.ignored_signals)
-      ::signal(number, SIG_IGN);
+      (void)::signal(number, SIG_IGN);
     // Tests end the program by SIGSEGV and the like: no core files from them.
     struct rlimit no_core = {0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
@@ -186,7 +188,7 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
       // The session leader: like a shell it outlives the job, and a hang-up does not end
       // it before it has told what became of the job.
       lead_session_on_terminal();
-      ::signal(SIGHUP, SIG_IGN);
+      (void)::signal(SIGHUP, SIG_IGN);
       // Nothing but the terminal and the report pipe stays open: a master side held here
       // would keep the terminal from hanging up.
       const int report = 3;
@@ -196,7 +198,7 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
       if (program == 0) {
         ::setpgid(0, 0);
         // A background group may not take the terminal unless SIGTTOU is ignored.
-        ::signal(SIGTTOU, SIG_IGN);
+        (void)::signal(SIGTTOU, SIG_IGN);
         if (::tcsetpgrp(0, ::getpgrp()) != 0) ::_exit(126);
         become_program();
       }
@@ -204,9 +206,9 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
       // SIGUSR1 and SIGUSR2 ask for the terminal to be taken back from the job or handed
       // to it again, as a shell does at a stop and at fg.
       job_group = program;
-      ::signal(SIGTTOU, SIG_IGN);
-      ::signal(SIGUSR1, [](int) { ::tcsetpgrp(0, ::getpgrp()); });
-      ::signal(SIGUSR2, [](int) { ::tcsetpgrp(0, job_group); });
+      (void)::signal(SIGTTOU, SIG_IGN);
+      (void)::signal(SIGUSR1, [](int) { ::tcsetpgrp(0, ::getpgrp()); });
+      (void)::signal(SIGUSR2, [](int) { ::tcsetpgrp(0, job_group); });
       std::int32_t words[1] = {program};
       if (::write(report, words, sizeof words) != sizeof words) ::_exit(126);
       int status = 0;
@@ -535,6 +537,7 @@ std::string PtySession::row_text(int row) const {
 
 std::vector<std::string> PtySession::screen_rows() const {
   std::vector<std::string> rows;
+  rows.reserve(static_cast<std::size_t>(rows_));
   for (int row = 0; row < rows_; ++row)
     rows.push_back(row_text(row));
   return rows;

@@ -102,7 +102,8 @@ TEST_P(ScreenAtSize, EscapeSequencesInFileAreShownNotObeyed) {
   session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin"}));
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
 
-  std::vector<std::string> written = run_header_rows("a.bin", "b.bin", hostile.size());
+  std::vector<std::string> written =
+      run_header_rows("a.bin", "b.bin", static_cast<long>(hostile.size()));
   for (std::size_t offset = 0; offset < hostile.size(); ++offset) {
     auto byte = static_cast<unsigned char>(hostile[offset]);
     written.push_back(difference_row(static_cast<long>(offset), byte, 'Z', shown_as(byte), "Z"));
