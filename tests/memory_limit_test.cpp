@@ -38,11 +38,9 @@ TEST_F(MemoryLimitTest, EveryRunEndsCompleteOrWithTheOutOfMemoryReport) {
   int reports = 0;
   int complete_runs = 0;
   for (std::int64_t limit = 2 << 20; limit <= 24 << 20 && complete_runs < 5; limit += 32 << 10) {
-    RunRequest request;
-    request.arguments = {"a.bin", "b.bin"};
-    request.working_directory = dir.path();
-    request.launcher = {prlimit_path, "--as=" + std::to_string(limit), "--"};
-    RunResult result = run_duoscan(request);
+    RunRequest limited = request({"a.bin", "b.bin"});
+    limited.launcher = {prlimit_path, "--as=" + std::to_string(limit), "--"};
+    RunResult result = run_duoscan(limited);
     if (ended_before_the_program(result)) continue;
     SCOPED_TRACE("address space limit " + std::to_string(limit));
     ASSERT_TRUE(result.exited) << "ended by a signal; errors: " << result.errors;

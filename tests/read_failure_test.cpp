@@ -27,15 +27,9 @@ class InjectedReadFailureTest : public DuoscanTest {
  protected:
   // Runs one.bin against two.bin; every read from from_offset on fails with error.
   std::string run_failing(int error, std::int64_t from_offset) {
-    RunRequest request;
-    request.arguments = {"one.bin", "two.bin"};
-    request.working_directory = dir.path();
-    request.environment = failing_reads(error, from_offset);
-    RunResult result = run_duoscan(request);
-    EXPECT_FALSE(result.timed_out) << result.output;
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.exit_status, 0);
-    return result.output;
+    RunRequest failing = request({"one.bin", "two.bin"});
+    failing.environment = failing_reads(error, from_offset);
+    return run_as(failing).output;
   }
 
   // What follows before: the fatal report of a failed read of file 1 at an offset of at

@@ -22,13 +22,6 @@ constexpr std::size_t long_scan_length = 8 << 20;
 
 class RedirectedFlowTest : public DuoscanTest {
  protected:
-  RunRequest request(std::vector<std::string> arguments, std::string input_path = "/dev/zero") {
-    RunRequest r;
-    r.arguments = std::move(arguments);
-    r.working_directory = dir.path();
-    r.input_path = std::move(input_path);
-    return r;
-  }
   // 100 bytes that differ everywhere: pages of difference lines.
   void make_pages() {
     dir.make_file("a.bin", std::string(100, 'A'));

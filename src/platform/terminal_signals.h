@@ -43,8 +43,6 @@ class BackgroundStopsHeld {
  public:
   BackgroundStopsHeld();
   ~BackgroundStopsHeld();
-  BackgroundStopsHeld(const BackgroundStopsHeld&) = delete;
-  BackgroundStopsHeld& operator=(const BackgroundStopsHeld&) = delete;
 
  private:
   sigset_t before_;

@@ -16,13 +16,22 @@ namespace e2e {
 
 class DuoscanTest : public ::testing::Test {
  protected:
-  // Runs duoscan in the test's directory; input_path names standard input.
+  // A run of duoscan in the test's directory; input_path names standard input.
+  RunRequest request(std::vector<std::string> arguments, std::string input_path = "/dev/zero") {
+    RunRequest r;
+    r.arguments = std::move(arguments);
+    r.working_directory = dir.path();
+    r.input_path = std::move(input_path);
+    return r;
+  }
+
   RunResult run(std::vector<std::string> arguments, std::string input_path = "/dev/zero") {
-    RunRequest request;
-    request.arguments = std::move(arguments);
-    request.working_directory = dir.path();
-    request.input_path = std::move(input_path);
-    RunResult result = run_duoscan(request);
+    return run_as(request(std::move(arguments), std::move(input_path)));
+  }
+
+  // Runs it as asked, with the checks every run must pass.
+  RunResult run_as(const RunRequest& asked) {
+    RunResult result = run_duoscan(asked);
     EXPECT_FALSE(result.timed_out) << "duoscan did not end; output so far:\n" << result.output;
     EXPECT_TRUE(result.exited) << "duoscan ended by a signal";
     EXPECT_EQ(result.exit_status, 0);
