@@ -1,6 +1,8 @@
-// A whole run on two in-memory files with any switches, keys and read failures: the
-// redirected report keeps its byte rules, and a failed read ends it with the fatal
-// report, after which nothing of the run is printed.
+// A whole run on two in-memory files with any switches, keys, read failures and a reader
+// that may go away: the redirected report keeps its byte rules, a failed read ends it
+// with the fatal report, after which nothing of the run is printed, and every file
+// opened is closed however the run ends.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include "fuzz_input.h"
 #include "report/console.h"
 #include "report/keyboard.h"
-#include "report/string_sink_test_support.h"
 #include "run/run.h"
 
 namespace {
@@ -39,6 +40,27 @@ class ScriptedKeyboard final : public report::Keyboard {
   int idle_polls_ = 1 << 16;
 };
 
+// Standard output whose reader goes away after so many bytes, as a pipe into head does.
+class GoingSink final : public report::OutputSink {
+ public:
+  explicit GoingSink(std::size_t room) : room_(room) {}
+  void write(const char* data, std::size_t size) override {
+    if (gone) return;
+    if (size > room_) {
+      bytes.append(data, room_);
+      gone = true;
+      throw report::ReaderGone();
+    }
+    bytes.append(data, size);
+    room_ -= size;
+  }
+  std::string bytes;
+  bool gone = false;
+
+ private:
+  std::size_t room_;
+};
+
 constexpr int read_errors[] = {EIO, EACCES, EINVAL, ENODEV, ENOMEDIUM, EMEDIUMTYPE, EBADF, EISDIR};
 
 }  // namespace
@@ -62,24 +84,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.failing_read = 1 + in.byte() % 64;
   }
   if (choices & 8) files.length_error = EIO;
+  std::size_t room = choices & 32 ? in.word() % 4096 : ~std::size_t{0};
   ScriptedKeyboard keyboard(in.rest());
 
-  report::StringSink sink;
+  GoingSink sink(room);
   {
     report::Console console(sink, nullptr);
     run::run_sequence(tail, {console, keyboard, files, (choices & 16) != 0});
   }
   const std::string& out = sink.bytes;
-  if (out.rfind("\r\nDUOSCAN v1.00 - ", 0) != 0) std::abort();
+  constexpr std::string_view banner_start = "\r\nDUOSCAN v1.00 - ";
+  std::size_t shown = sink.gone ? std::min(out.size(), banner_start.size()) : banner_start.size();
+  if (out.compare(0, shown, banner_start.substr(0, shown)) != 0) std::abort();
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i] == '\0') std::abort();
     if (out[i] == '\n' && (i == 0 || out[i - 1] != '\r')) std::abort();
-    if (out[i] == '\r' && (i + 1 == out.size() || out[i + 1] != '\n')) std::abort();
+    if (out[i] == '\r' && (i + 1 == out.size() ? !sink.gone : out[i + 1] != '\n')) std::abort();
   }
   bool read_failed =
       files.read_error != 0 && static_cast<int>(files.reads.size()) >= files.failing_read;
   std::size_t fatal = out.find(" in read_window of FILE");
-  if (read_failed != (fatal != std::string::npos)) std::abort();
+  // A reader that went early may have missed the report.
+  if (!sink.gone && read_failed != (fatal != std::string::npos)) std::abort();
   if (fatal != std::string::npos) {
     std::string after = out.substr(fatal);
     if (after.find("OFFSET::") != std::string::npos ||
