@@ -1,7 +1,10 @@
 #include "report/console.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "report/string_sink_test_support.h"
@@ -124,6 +127,42 @@ TEST_F(ConsoleTest, LongOutputKeepsItsOrderAcrossFlushes) {
     expected += " \r\n";
   }
   EXPECT_EQ(output(), expected);
+}
+
+}  // namespace
+}  // namespace report
+
+namespace report {
+namespace {
+
+// A pipe whose reader has gone: the first write tells, by ReaderGone, and every write
+// after it is dropped, so that the run can end through finish without a second throw.
+TEST(DescriptorSinkTest, ClosedPipeThrowsOnceThenDrops) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  DescriptorSink sink(ends[1]);
+  EXPECT_THROW(sink.write("line\r\n", 6), ReaderGone);
+  EXPECT_NO_THROW(sink.write("more\r\n", 6));
+  {
+    Console console(sink);
+    console.put_line("and the console's last flush");
+  }
+  ::close(ends[1]);
+  ::sigaction(SIGPIPE, &before, nullptr);
+}
+
+// Any other failure (a full disk, say) is no error of the run.
+TEST(DescriptorSinkTest, FullDeviceIsIgnored) {
+  int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  DescriptorSink sink(full);
+  EXPECT_NO_THROW(sink.write("line\r\n", 6));
+  ::close(full);
 }
 
 }  // namespace
