@@ -106,7 +106,8 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
   if (slave_fd_ < 0) fail("open terminal");
   if (::tcgetattr(slave_fd_, &modes_at_start_) != 0) fail("tcgetattr");
 
-  std::vector<std::string> argv_storage = {program};
+  std::vector<std::string> argv_storage = options.launcher;
+  argv_storage.push_back(program);
   argv_storage.insert(argv_storage.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   argv.reserve(argv_storage.size() + 1);

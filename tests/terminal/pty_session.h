@@ -48,6 +48,9 @@ struct LaunchOptions {
   // Leading its own session, the program has the terminal as its standard input, output
   // and error but not as its controlling terminal, as after `setsid duoscan ...`.
   bool without_controlling_terminal = false;
+  // A command that runs the program in its turn, its first word a full path (prlimit with
+  // its options, say); empty: none.
+  std::vector<std::string> launcher;
 };
 
 // What the screen looked like when a bell rang.
