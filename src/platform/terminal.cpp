@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -82,15 +83,22 @@ void TerminalSession::begin(int input_fd, int output_fd) {
     if (in_foreground(input_fd) && ::tcsetattr(input_fd, TCSANOW, &saved.raw) == 0)
       saved.raw_on = 1;
   }
+  struct stat input_device {};
+  struct stat output_device {};
+  keyboard_shows_output_ =
+      input_fd >= 0 && output_fd >= 0 && ::fstat(input_fd, &input_device) == 0 &&
+      ::fstat(output_fd, &output_device) == 0 && input_device.st_rdev == output_device.st_rdev;
   install_signal_handlers(output_fd >= 0);
   saved.taken = 1;
   saved.active = 1;
 }
 
 std::optional<CursorPosition> TerminalSession::query_cursor(std::int64_t timeout_ms) {
-  // The answer comes back as input: without our own raw keyboard it would be mixed with
-  // what the user types for the shell, so the question is not asked at all.
-  if (!begun_ || saved.output_fd < 0 || !saved.taken || !saved.raw_on) return std::nullopt;
+  // The answer comes back as input of the terminal asked: without our own raw keyboard
+  // there it would be mixed with what the user types for the shell, or, with the
+  // keyboard on another terminal, never reach us, so the question is not asked at all.
+  if (!begun_ || saved.output_fd < 0 || !saved.taken || !saved.raw_on || !keyboard_shows_output_)
+    return std::nullopt;
   return ask_cursor(saved.input_fd, saved.output_fd, timeout_ms, type_ahead_);
 }
 

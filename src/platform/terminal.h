@@ -63,6 +63,8 @@ class TerminalSession final : public KeyInput {
   std::string type_ahead_;  // read while waiting for the cursor report
   bool begun_ = false;
   bool hung_up_ = false;
+  // The keyboard is the terminal that shows the output, where its answers arrive.
+  bool keyboard_shows_output_ = false;
 };
 
 }  // namespace platform
