@@ -7,6 +7,7 @@ namespace platform {
 
 constexpr int standard_input = 0;
 constexpr int standard_output = 1;
+constexpr int standard_error = 2;
 
 // Writes all bytes, retrying partial writes and interruptions. Returns 0, or the errno of
 // the write that failed; the caller decides what a failure means.

@@ -43,9 +43,18 @@ std::size_t next_special(std::string_view text, std::size_t start) {
 
 void DescriptorSink::write(const char* data, std::size_t size) {
   if (reader_gone_) return;
-  if (platform::write_all(fd_, data, size) == EPIPE) {
+  int error = platform::write_all(fd_, data, size);
+  if (error == EPIPE) {
     reader_gone_ = true;
     throw ReaderGone();
+  }
+  if (error != 0 && !failure_told_) {
+    failure_told_ = true;
+    constexpr char prefix[] = "duoscan: the report is incomplete: ";
+    const char* reason = std::strerror(error);
+    platform::write_all(error_fd_, prefix, sizeof prefix - 1);
+    platform::write_all(error_fd_, reason, std::strlen(reason));
+    platform::write_all(error_fd_, "\n", 1);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/output.h"
+
 namespace report {
 
 // Where the console's bytes finally go: standard output, or a test's capture.
@@ -24,17 +26,22 @@ class ReaderGone final : public std::exception {
 };
 
 // Standard output, or any other descriptor. A write that fails otherwise (a full disk,
-// say) is dropped: output that cannot be delivered is no error of the run.
+// say) is dropped: output that cannot be delivered is no error of the run, but the first
+// such failure is told once on error_fd, so that a report cut short does not pass for a
+// whole one.
 class DescriptorSink final : public OutputSink {
  public:
-  explicit DescriptorSink(int fd) : fd_(fd) {}
+  explicit DescriptorSink(int fd, int error_fd = platform::standard_error)
+      : fd_(fd), error_fd_(error_fd) {}
   // Throws ReaderGone at the first write that finds the reader gone; drops every write
   // after it.
   void write(const char* data, std::size_t size) override;
 
  private:
   int fd_;
+  int error_fd_;
   bool reader_gone_ = false;
+  bool failure_told_ = false;
 };
 
 class Screen;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "report/string_sink_test_support.h"
@@ -156,12 +158,23 @@ TEST(DescriptorSinkTest, ClosedPipeThrowsOnceThenDrops) {
   ::sigaction(SIGPIPE, &before, nullptr);
 }
 
-// Any other failure (a full disk, say) is no error of the run.
-TEST(DescriptorSinkTest, FullDeviceIsIgnored) {
+// Any other failure (a full disk, say) is no error of the run; it is told once on the
+// error descriptor.
+TEST(DescriptorSinkTest, FullDeviceIsIgnoredAndToldOnce) {
   int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
-  DescriptorSink sink(full);
+  int errors[2];
+  ASSERT_EQ(::pipe(errors), 0);
+  DescriptorSink sink(full, errors[1]);
   EXPECT_NO_THROW(sink.write("line\r\n", 6));
+  EXPECT_NO_THROW(sink.write("line\r\n", 6));
+  ::close(errors[1]);
+  char told[256];
+  ssize_t count = ::read(errors[0], told, sizeof told);
+  ASSERT_GT(count, 0);
+  EXPECT_EQ(std::string(told, static_cast<std::size_t>(count)),
+            std::string("duoscan: the report is incomplete: ") + std::strerror(ENOSPC) + "\n");
+  ::close(errors[0]);
   ::close(full);
 }
 
