@@ -183,11 +183,16 @@ def alternate(rounds, ours, peer):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", help="the duoscan to time (default: build Release)")
-    parser.add_argument("--rounds", type=int, default=7)
-    parser.add_argument("--dir", default=os.environ.get("TMPDIR", "/tmp"))
+    parser.add_argument("--rounds", type=int, default=7,
+                        help="runs of each program per row, alternating (default: 7)")
+    parser.add_argument("--dir", default=os.environ.get("TMPDIR", "/tmp"),
+                        help="where the workloads are made (default: $TMPDIR or /tmp); "
+                             "about 250 MB of data and, without --skip-large, sparse files")
     parser.add_argument("--skip-large", action="store_true",
                         help="leave out the rows with 8 GiB and 1 TiB sparse files")
-    parser.add_argument("--only", help="run only the rows whose name holds this text")
+    parser.add_argument("--only", help="run only the rows whose name, as this script prints "
+                                       "it, holds this text (any case); the workloads are "
+                                       "made all the same")
     args = parser.parse_args()
 
     duoscan = os.path.abspath(args.binary) if args.binary else build_release()
@@ -235,7 +240,7 @@ def main():
                           lambda a: lambda: run_to_file(a),
                           lambda: run_to_file(ds(work.sparse_8g, end_past(work.sparse_8g)))))
         for name, peer_name, argv, ours_of, peer in table:
-            if args.only and args.only not in name:
+            if args.only and args.only.lower() not in name.lower():
                 continue
             print("%s ..." % name, flush=True)
             ours_times, peer_times = alternate(args.rounds, ours_of(argv), peer)
