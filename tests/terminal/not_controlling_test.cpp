@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "expected_screen.h"
@@ -17,15 +18,24 @@
 namespace terminal_test {
 namespace {
 
-TEST(NotControllingTerminal, KeysWorkAndTheTerminalIsLeftAsFound) {
-  TempDir directory;
+// Starts the program on two files that differ in every byte, with a page pause after the
+// first line, and waits for the pause; adjust sets how it is launched.
+void start_at_pause(PtySession& session, const TempDir& directory,
+                    const std::function<void(LaunchOptions&)>& adjust) {
   directory.make_file("a.bin", std::string(100, 'A'));
   directory.make_file("b.bin", std::string(100, 'B'));
   LaunchOptions options = in_directory(directory, {"a.bin", "b.bin", "/P:15"});
-  options.without_controlling_terminal = true;
-  PtySession session(25, 80);
+  adjust(options);
   session.start(DUOSCAN_BINARY, options);
   ASSERT_TRUE(session.wait_for_text(pause_prompt)) << session.screen_dump();
+}
+
+TEST(NotControllingTerminal, KeysWorkAndTheTerminalIsLeftAsFound) {
+  TempDir directory;
+  PtySession session(25, 80);
+  ASSERT_NO_FATAL_FAILURE(start_at_pause(session, directory, [](LaunchOptions& options) {
+    options.without_controlling_terminal = true;
+  }));
   EXPECT_TRUE(keyboard_is_raw(session))
       << describe_mode_difference(session.modes_at_start(), session.terminal_modes());
 
@@ -43,12 +53,6 @@ TEST(NotControllingTerminal, KeysWorkAndTheTerminalIsLeftAsFound) {
   EXPECT_TRUE(session.scrolls_whole_screen()) << "a scrolling region was left behind";
 }
 
-}  // namespace
-}  // namespace terminal_test
-
-namespace terminal_test {
-namespace {
-
 // Standard input from a second terminal, the output on the first: the keyboard terminal is
 // made raw and its keys work, and the output terminal is not asked where its cursor is,
 // since its answer would land in its own input, for whatever reads that, and never reach
@@ -65,13 +69,9 @@ TEST(NotControllingTerminal, KeyboardOnAnotherTerminal) {
   ASSERT_EQ(::tcgetattr(keyboard, &keyboard_at_start), 0);
 
   TempDir directory;
-  directory.make_file("a.bin", std::string(100, 'A'));
-  directory.make_file("b.bin", std::string(100, 'B'));
-  LaunchOptions options = in_directory(directory, {"a.bin", "b.bin", "/P:15"});
-  options.standard_input = keyboard_path;
   PtySession session(25, 80);
-  session.start(DUOSCAN_BINARY, options);
-  ASSERT_TRUE(session.wait_for_text(pause_prompt)) << session.screen_dump();
+  ASSERT_NO_FATAL_FAILURE(start_at_pause(
+      session, directory, [&](LaunchOptions& options) { options.standard_input = keyboard_path; }));
   termios keyboard_modes{};
   ASSERT_EQ(::tcgetattr(keyboard, &keyboard_modes), 0);
   EXPECT_EQ(keyboard_modes.c_lflag & (ICANON | ECHO), 0u) << "the keyboard is not raw";
