@@ -35,7 +35,7 @@ bool is_regular_file(int fd) {
 }
 
 void unread(int fd, std::size_t count) {
-  if (count > 0 && is_regular_file(fd)) ::lseek(fd, -static_cast<off_t>(count), SEEK_CUR);
+  if (count > 0) ::lseek(fd, -static_cast<off_t>(count), SEEK_CUR);
 }
 
 bool input_ready(int fd) {

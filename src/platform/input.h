@@ -18,8 +18,8 @@ bool endless_zeros(int fd);
 
 bool is_regular_file(int fd);
 
-// Moves input that can seek back by count bytes, so that the next reader of the same
-// open file gets them; input that cannot seek (a pipe, a device) is left as it is.
+// Moves a regular file back by count bytes, so that the next reader of the same open
+// file gets them. (On a pipe the seek fails and changes nothing.)
 void unread(int fd, std::size_t count);
 
 }  // namespace platform

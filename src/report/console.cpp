@@ -140,13 +140,6 @@ void Console::beep() {
   }
 }
 
-void Console::put_plain_line(std::string_view text) {
-  buffer_.append(text);
-  buffer_ += "\r\n";
-  ++lines_put_;
-  if (buffer_.size() >= flush_size) flush();
-}
-
 char* Console::put_plain_line_layout(std::string_view layout) {
   // Flushed before rather than after: the caller is still to fill the line.
   if (buffer_.size() >= flush_size) flush();

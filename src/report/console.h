@@ -68,17 +68,16 @@ class Console {
   void flush();
 
   // Redirected output at the start of a line, where a line of at most 80 bytes that
-  // holds no byte 0, 10 or 13 may go out through put_plain_line.
+  // holds no byte 0, 10 or 13 may go out through put_plain_line_layout: the line, given
+  // with its line end as a layout, whose fields the caller then fills in place. Returns
+  // where the layout now stands, valid until the next call.
   bool plain_line_ready() const { return screen_ == nullptr && column_ == 1; }
-  void put_plain_line(std::string_view text);
-  // The same for a line given with its line end as a layout, whose fields the caller then
-  // fills in place: returns where the layout now stands, valid until the next call.
   char* put_plain_line_layout(std::string_view layout);
 
   // The column at which the next character goes, from 1.
   std::int64_t column() const;
 
-  // Lines closed by put_line or put_plain_line so far. A line the fit rule breaks still
+  // Lines closed by put_line or put_plain_line_layout so far. A line the fit rule breaks still
   // counts once: the page count is of lines put, not of rows shown.
   std::int64_t lines_put() const { return lines_put_; }
 

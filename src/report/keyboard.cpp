@@ -38,7 +38,7 @@ RedirectedKeyboard::RedirectedKeyboard(int fd, std::function<void()> before_wait
       regular_file_(platform::is_regular_file(fd)) {}
 
 RedirectedKeyboard::~RedirectedKeyboard() {
-  if (next_ < size_) platform::unread(fd_, size_ - next_);
+  if (regular_file_ && next_ < size_) platform::unread(fd_, size_ - next_);
 }
 
 int RedirectedKeyboard::poll_key() {
