@@ -24,7 +24,7 @@ std::string pattern(std::size_t size, char seed) {
 
 // s1 and s2: data at 0 and at 2 MiB, holes between and after. d1 and d2: the same bytes,
 // every one written.
-class HoleTest : public DuoscanTest {
+class SparseFileTest : public DuoscanTest {
  protected:
   void SetUp() override {
     std::string front1 = pattern(block, 'a'), front2 = front1;
@@ -71,13 +71,13 @@ class HoleTest : public DuoscanTest {
   }
 };
 
-TEST_F(HoleTest, SameReportAsTheBytesWrittenOut) {
+TEST_F(SparseFileTest, SameReportAsTheBytesWrittenOut) {
   expect_same({"/E:" + std::to_string(length)}, "/dev/zero", "no keys");
   std::string report = output("s1", "s2", {"/E:" + std::to_string(length)});
   EXPECT_NE(report.find("OFFSET:: 2097152"), std::string::npos) << report;
 }
 
-TEST_F(HoleTest, KeysEndTheRunAtTheSamePollInsideASkippedStretch) {
+TEST_F(SparseFileTest, KeysEndTheRunAtTheSamePollInsideASkippedStretch) {
   // Polls 1 to 209 come before the first hole; its passes are polls 210 to 416.
   for (std::size_t k : {1, 101, 208, 209, 210, 211, 300, 415, 416, 417, 418, 500}) {
     expect_same({"/E:" + std::to_string(length)}, key_file(after_polls(k - 1, "\x1b")),
@@ -87,7 +87,7 @@ TEST_F(HoleTest, KeysEndTheRunAtTheSamePollInsideASkippedStretch) {
   }
 }
 
-TEST_F(HoleTest, RangeStartingOrEndingInsideAHole) {
+TEST_F(SparseFileTest, RangeStartingOrEndingInsideAHole) {
   for (const std::vector<std::string>& range :
        std::vector<std::vector<std::string>>{{"/E:1000000"},
                                              {"/E:2097151"},
@@ -99,7 +99,7 @@ TEST_F(HoleTest, RangeStartingOrEndingInsideAHole) {
   }
 }
 
-TEST_F(HoleTest, HoleInOnlyOneFileIsCompared) {
+TEST_F(SparseFileTest, HoleInOnlyOneFileIsCompared) {
   // File 2 holds data where file 1 has its first hole.
   std::string all(length, '\0');
   all.replace(0, block, pattern(block, 'a'));

@@ -203,11 +203,11 @@ void PrintTo(const RangeCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class RangeHeaderTest : public DuoscanTest, public ::testing::WithParamInterface<RangeCase> {};
+class RangeSwitchTest : public DuoscanTest, public ::testing::WithParamInterface<RangeCase> {};
 
 // Files of 5000 and 6000 bytes, equal over the first 5000 and 0 after: min_length 5000,
 // and no difference anywhere in the range.
-TEST_P(RangeHeaderTest, ClampsAndPrintsTheRange) {
+TEST_P(RangeSwitchTest, ClampsAndPrintsTheRange) {
   const RangeCase& c = GetParam();
   std::string content;
   for (int i = 0; i < 5000; ++i)
@@ -221,7 +221,7 @@ TEST_P(RangeHeaderTest, ClampsAndPrintsTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Switches, RangeHeaderTest,
+    Switches, RangeSwitchTest,
     ::testing::Values(RangeCase{"Defaults", {}, 0, 5000}, RangeCase{"Start", {"/S:100"}, 100, 5000},
                       RangeCase{"StartPastShorterLength", {"/S:9000"}, 5000, 5000},
                       RangeCase{"StartAtShorterLength", {"/S:5000"}, 5000, 5000},

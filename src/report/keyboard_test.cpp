@@ -10,23 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "report/scripted_keyboard_test_support.h"
+
 namespace report {
 namespace {
-
-// Answers every poll with no key and counts the polls.
-class SilentKeys final : public Keyboard {
- public:
-  int poll_key() override {
-    ++polls;
-    return 0;
-  }
-  int polls = 0;
-};
 
 class FlushingKeyboardTest : public testing::Test {
  protected:
   static constexpr std::int64_t interval_ms = 5;
-  SilentKeys keys;
+  ScriptedKeyboard keys;  // no key at any poll
   std::int64_t now = 1000;
   int flushes = 0;
   FlushingKeyboard keyboard{keys, [this] { ++flushes; }, interval_ms, [this] { return now; }};

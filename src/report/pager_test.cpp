@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/difference_line.h"
+#include "report/scripted_keyboard_test_support.h"
 #include "report/string_sink_test_support.h"
 
 namespace report {
@@ -14,19 +15,6 @@ namespace {
 
 const std::string prompt = "Press <ANY KEY> to continue or <ESC> to abort...";
 const std::string abort_lines = "\r\nPROGRAM ABORTED (<ESC> key was pressed)\r\n";
-
-// Hands out scripted keys, then the end of the input.
-class ScriptedKeys final : public Keyboard {
- public:
-  explicit ScriptedKeys(std::deque<int> script) : keys(std::move(script)) {}
-  int poll_key() override {
-    if (keys.empty()) return input_ended;
-    int key = keys.front();
-    keys.pop_front();
-    return key;
-  }
-  std::deque<int> keys;
-};
 
 // The run's banner and header lines, as many as the run puts before the scan.
 void put_header(Console& console, int lines) {
@@ -69,7 +57,7 @@ TEST(PagerTest, PausesWhenTheLinesSinceTheRunOrTheLastPauseFillThePage) {
   for (const PageCase& c : cases) {
     StringSink sink;
     Console console(sink);
-    ScriptedKeys keys(std::deque<int>(c.pauses.size(), 'k'));
+    ScriptedKeyboard keys(std::deque<int>(c.pauses.size(), 'k'), true);
     put_header(console, c.header_lines);
     Pager pager(console, keys, c.page_length, 0);
     EXPECT_EQ(pauses_over(console, pager, c.difference_lines), c.pauses) << c.name;
@@ -80,7 +68,7 @@ TEST(PagerTest, CountsFromTheStartOfTheRunNotOfTheConsole) {
   StringSink sink;
   Console console(sink);
   put_header(console, 5);  // written before this run began
-  ScriptedKeys keys({'k'});
+  ScriptedKeyboard keys(std::deque<int>{'k'}, true);
   const std::int64_t run_start = console.lines_put();
   put_header(console, 14);
   Pager pager(console, keys, 15, run_start);
@@ -91,7 +79,7 @@ TEST(PagerTest, ADifferenceLineBrokenByTheFitRuleCountsOnce) {
   // From 1000000000 on the line is 81 characters: it takes two console lines.
   StringSink sink;
   Console console(sink);
-  ScriptedKeys keys({'k', 'k'});
+  ScriptedKeyboard keys(std::deque<int>{'k', 'k'}, true);
   put_header(console, 14);
   Pager pager(console, keys, 16, 0);
   EXPECT_EQ(pauses_over(console, pager, 20, 1000000000), (std::vector<int>{2, 18}));
@@ -110,7 +98,7 @@ TEST(PagerTest, AWrappedHeaderLineCountsOnce) {
   // header line put still counts one.
   StringSink sink;
   Console console(sink);
-  ScriptedKeys keys({'k'});
+  ScriptedKeyboard keys(std::deque<int>{'k'}, true);
   console.put_text("Now Comparing... '");
   console.put_text(std::string(100, 'A'));
   console.put_line("'");
@@ -123,7 +111,7 @@ TEST(PagerTest, AWrappedHeaderLineCountsOnce) {
 TEST(PagerTest, ThePromptLineIsNoLineOfThePage) {
   StringSink sink;
   Console console(sink);
-  ScriptedKeys keys({'k', 'k'});
+  ScriptedKeyboard keys(std::deque<int>{'k', 'k'}, true);
   Pager pager(console, keys, 2, 0);
   EXPECT_EQ(pauses_over(console, pager, 4), (std::vector<int>{2, 4}));
   EXPECT_EQ(pager.line_count(), 0);
@@ -149,7 +137,7 @@ TEST(PagerTest, ThePauseWaitsForAKeyAndEscOrTheEndOfInputEndsTheRun) {
   for (const PauseKeyCase& c : cases) {
     StringSink sink;
     Console console(sink);
-    ScriptedKeys keys(c.keys);
+    ScriptedKeyboard keys(c.keys, true);
     Pager pager(console, keys, 1, 0);
     console.put_line("line");
     EXPECT_EQ(pager.page_check(), c.flow) << c.name;

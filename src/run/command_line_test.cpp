@@ -109,7 +109,7 @@ TEST_P(ReadSwitchesTest, SetsTheRange) {
 
 INSTANTIATE_TEST_SUITE_P(Words, ReadSwitchesTest, testing::ValuesIn(switch_cases));
 
-TEST(ReadSwitchesTest, EveryWordIsReadAsANumberWhateverItsCode) {
+TEST(SwitchValueTest, EveryWordIsReadAsANumberWhateverItsCode) {
   Settings settings;
   EXPECT_THROW(read_switches(split_words("A B /X:1E999"), settings), NumberError);
   EXPECT_THROW(read_switches(split_words("A B /S:99999%"), settings), NumberError);

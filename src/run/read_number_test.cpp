@@ -107,7 +107,7 @@ TEST_P(ReadNumberTest, ReadsTheNumberAtTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReadNumberTest, testing::ValuesIn(number_cases));
 
-TEST(ReadNumberTest, NegativeZeroReadsAsPlainZero) {
+TEST(NegativeZeroTest, ReadsAsPlainZero) {
   EXPECT_FALSE(std::signbit(read_number("-0.0")));
   EXPECT_FALSE(std::signbit(read_number("-")));
 }
