@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "platform/process.h"
-#include "platform/terminal.h"
+#include "platform/terminal_session.h"
 #include "report/console.h"
 #include "report/keyboard.h"
 #include "report/screen_setup.h"
@@ -37,7 +37,7 @@ void run_with(std::string_view command_tail, platform::TerminalSession& terminal
   std::unique_ptr<report::Keyboard> keys;
   std::unique_ptr<report::Keyboard> keyboard;
   if (input_is_terminal) {
-    keyboard = std::make_unique<report::TerminalKeyboard>(terminal, flush);
+    keyboard = std::make_unique<report::TerminalKeyboard>(terminal.keys(), flush);
   } else {
     keys = std::make_unique<report::RedirectedKeyboard>(platform::standard_input, flush);
     // Polls flush the output now and then, also while the input has keys waiting: a
