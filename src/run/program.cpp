@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/output.h"
@@ -23,7 +25,7 @@ namespace {
 constexpr std::int64_t screen_flush_ms = 5;
 constexpr std::int64_t redirected_flush_ms = 50;
 
-void run_with(std::string_view command_tail, platform::TerminalSession& terminal,
+void run_with(const std::vector<std::string>& arguments, platform::TerminalSession& terminal,
               bool input_is_terminal, bool output_is_terminal) {
   report::DescriptorSink redirected_output(platform::standard_output);
   report::TerminalSink terminal_output(terminal);
@@ -50,7 +52,7 @@ void run_with(std::string_view command_tail, platform::TerminalSession& terminal
   RunIo io{console, *keyboard, compare::posix_file_layer(),
            input_is_terminal && output_is_terminal};
   OutOfMemoryReportThrough report_through(io);
-  run_sequence(command_tail, io);
+  run_sequence(arguments, io);
   console.flush();
 }
 
@@ -69,7 +71,7 @@ int run_program(int argc, char** argv) {
                    output_is_terminal ? platform::standard_output : -1);
   }
   try {
-    run_with(platform::command_tail(argc, argv), terminal, input_is_terminal, output_is_terminal);
+    run_with(platform::arguments(argc, argv), terminal, input_is_terminal, output_is_terminal);
   } catch (...) {
     terminal.restore();
     throw;

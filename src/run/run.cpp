@@ -95,7 +95,8 @@ void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTab
   read_switches(table, settings);
   put_page_length_line(console, settings.page_length);
   put_file_name_line(console, file1_name, file2_name);
-  if (upper_case(file1_name) == upper_case(file2_name)) {
+  // Byte for byte: on a file system that tells a.txt from A.TXT they are two files.
+  if (file1_name == file2_name) {
     console.beep();
     console.put_line("ERROR!  YOU MUST SPECIFY TWO >>>DIFFERENT<<< FILES TO COMPARE...");
     return;
@@ -134,11 +135,12 @@ void put_fatal_report(const RunIo& io, std::string_view message, std::string_vie
 namespace {
 
 // The run itself, for run_sequence.
-void run_to_its_end(std::string_view command_tail, const RunIo& io, compare::ComparedFiles& files) {
+void run_to_its_end(const std::vector<std::string>& arguments, const RunIo& io,
+                    compare::ComparedFiles& files) {
   const std::int64_t run_start = io.console.lines_put();
   put_banner(io.console);
 
-  WordTable table = split_words(command_text(command_tail));
+  WordTable table = take_words(arguments);
   if (table.word_count < 2) {
     put_usage(io.console);
     finish(files, io.console);
@@ -158,10 +160,10 @@ void run_to_its_end(std::string_view command_tail, const RunIo& io, compare::Com
 
 }  // namespace
 
-void run_sequence(std::string_view command_tail, const RunIo& io) {
+void run_sequence(const std::vector<std::string>& arguments, const RunIo& io) {
   compare::ComparedFiles files(io.files);
   try {
-    run_to_its_end(command_tail, io, files);
+    run_to_its_end(arguments, io, files);
   } catch (const report::ReaderGone&) {
     // Whatever the run would still do is for nobody: it ends here, the rest of its output
     // dropped.

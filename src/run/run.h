@@ -2,7 +2,9 @@
 // range and scan, and the two ways out, finish and the fatal error report.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "compare/file_access.h"
 #include "report/console.h"
@@ -19,7 +21,7 @@ struct RunIo {
 };
 
 // One whole run. Returns when the run has ended; the exit status is 0 on every way out.
-void run_sequence(std::string_view command_tail, const RunIo& io);
+void run_sequence(const std::vector<std::string>& arguments, const RunIo& io);
 
 // The fatal error report: its lines, then, when interactive, the wait for a key. The
 // caller closes the files. Nothing on this path allocates, so that it serves a failed
