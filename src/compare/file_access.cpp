@@ -85,9 +85,11 @@ ComparedFiles::~ComparedFiles() {
 bool ComparedFiles::open_one(int which, const std::string& name) {
   // The existence check opens and closes at once; only then is the file opened for good.
   platform::OpenResult check = layer_.open(name);
+  open_error_ = check.error;
   if (check.error != 0) return false;
   layer_.close(check.fd);
   platform::OpenResult opened = layer_.open(name);
+  open_error_ = opened.error;
   if (opened.error != 0) return false;
   files_[which - 1].fd = opened.fd;
   return true;
@@ -104,7 +106,7 @@ std::int64_t ComparedFiles::file_length(int which) {
   platform::LengthResult result = layer_.length(files_[which - 1].fd);
   if (result.error != 0) {
     throw FileError(result.seek_failed ? "Bad record number" : read_failure_message(result.error),
-                    file_place(report::fatal_place::file_length, which));
+                    file_place(report::fatal_place::file_length, which), which);
   }
   return result.length;
 }
@@ -131,7 +133,8 @@ void ComparedFiles::read_window(int which, std::int64_t offset) {
   if (result.error != 0) {
     throw FileError(read_failure_message(result.error),
                     file_place(report::fatal_place::read_window, which) + " at offset " +
-                        std::to_string(offset));
+                        std::to_string(offset),
+                    which, offset);
   }
   if (result.count < window_size)
     std::memset(file.exact.data() + result.count, 0, window_size - result.count);

@@ -36,14 +36,23 @@ FileLayer& posix_file_layer();
 // fatal report, showing message and place.
 class FileError : public std::runtime_error {
  public:
-  FileError(std::string message, std::string place)
-      : std::runtime_error(message), message_(std::move(message)), place_(std::move(place)) {}
+  // which is the failing file, 1 or 2; offset that of a failed read, -1 for a length.
+  FileError(std::string message, std::string place, int which = 0, std::int64_t offset = -1)
+      : std::runtime_error(message),
+        message_(std::move(message)),
+        place_(std::move(place)),
+        which_(which),
+        offset_(offset) {}
   const std::string& message() const { return message_; }
   const std::string& place() const { return place_; }
+  int which() const { return which_; }
+  std::int64_t offset() const { return offset_; }
 
  private:
   std::string message_;
   std::string place_;
+  int which_;
+  std::int64_t offset_;
 };
 
 // The fatal report's message for an errno of a read or a length.
@@ -61,6 +70,8 @@ class ComparedFiles {
 
   // Opens file 1, then file 2; file 2 is not touched when file 1 fails.
   OpenFailure open_files(const std::string& file1_name, const std::string& file2_name);
+  // The errno of the open that failed last.
+  int open_error() const { return open_error_; }
 
   // which is 1 or 2.
   std::int64_t file_length(int which);
@@ -101,6 +112,7 @@ class ComparedFiles {
 
   FileLayer& layer_;
   File files_[2];
+  int open_error_ = 0;
 };
 
 // The open-error report of file 1 (with its bell) or file 2.

@@ -1,6 +1,7 @@
 #include "compare/scan.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "compare/first_difference.h"
 #include "report/difference_line.h"
@@ -11,29 +12,38 @@ namespace {
 
 constexpr std::int64_t byte_scan_length = 100;
 
-report::Flow end_of_range(const ScanContext& context) {
-  if (context.diff_count == 0) context.console.put_line("No differences encountered ...");
-  return report::Flow::range_done;
+// The offset just past the range (the largest offset stands for itself).
+std::int64_t past_range(const Range& range) {
+  return range.end_offset == std::numeric_limits<std::int64_t>::max() ? range.end_offset
+                                                                      : range.end_offset + 1;
 }
 
-// Positions 1 to 100 of the window, one by one, with a poll before each.
+ScanEnd end_of_range(const ScanContext& context, const Range& range) {
+  context.findings.range_done();
+  return {report::Flow::range_done, past_range(range)};
+}
+
+// Positions 1 to 100 of the window, one by one, with a poll before each. Returns go_on, or
+// how the scan ended; offset becomes the next offset not yet compared.
 report::Flow byte_scan(const ScanContext& context, std::int64_t window_offset,
-                       std::int64_t end_offset) {
+                       std::int64_t end_offset, std::int64_t& offset) {
   const unsigned char* window1 = context.files.window(1);
   const unsigned char* window2 = context.files.window(2);
   for (std::int64_t window_position = 1; window_position <= byte_scan_length; ++window_position) {
+    std::int64_t byte_offset = window_offset + window_position - 1;
+    offset = byte_offset;
     report::Flow flow = report::react_to_key(context.console, context.keyboard.poll_key());
     if (flow != report::Flow::go_on) return flow;
     // Compared as distances: offsets near the largest one must not overflow.
-    if (window_position - 1 > end_offset - window_offset) return end_of_range(context);
-    std::int64_t byte_offset = window_offset + window_position - 1;
+    if (window_position - 1 > end_offset - window_offset) return report::Flow::range_done;
     unsigned char x1 = window1[window_position - 1];
     unsigned char x2 = window2[window_position - 1];
     if (x1 != x2) {
-      report::put_difference_line(context.console, byte_offset, x1, x2);
-      flow = context.pager.page_check();
-      if (flow != report::Flow::go_on) return flow;
-      ++context.diff_count;
+      flow = context.findings.difference(byte_offset, x1, x2);
+      if (flow != report::Flow::go_on) {
+        offset = byte_offset + 1;
+        return flow;
+      }
     }
   }
   return report::Flow::go_on;
@@ -52,10 +62,9 @@ report::Flow skip_zero_windows(const ScanContext& context, const Range& range,
   // at the files again.
   report::Polls polls = context.keyboard.poll_many(passes);
   report::Flow flow = report::react_to_key(context.console, polls.key);
-  if (flow != report::Flow::go_on) return flow;
-  if (polls.count == to_end) return end_of_range(context);
+  if (polls.count == to_end) return flow != report::Flow::go_on ? flow : report::Flow::range_done;
   window_offset += polls.count * step;
-  return report::Flow::go_on;
+  return flow;
 }
 
 }  // namespace
@@ -68,7 +77,17 @@ std::int64_t ladder_step(std::size_t equal_prefix) {
   return 0;
 }
 
-report::Flow scan(const ScanContext& context, const Range& range) {
+report::Flow ReportedFindings::difference(std::int64_t offset, unsigned char x1, unsigned char x2) {
+  report::put_difference_line(console_, offset, x1, x2);
+  count_one();
+  return pager_.page_check();
+}
+
+void ReportedFindings::range_done() {
+  if (count() == 0) console_.put_line("No differences encountered ...");
+}
+
+ScanEnd scan(const ScanContext& context, const Range& range) {
   std::int64_t window_offset = range.start_offset;
   std::int64_t waits = context.keyboard.waits();
   for (;;) {
@@ -80,7 +99,8 @@ report::Flow scan(const ScanContext& context, const Range& range) {
     }
     if (std::int64_t zeros = context.files.zero_windows(window_offset); zeros > 0) {
       report::Flow flow = skip_zero_windows(context, range, window_offset, zeros);
-      if (flow != report::Flow::go_on) return flow;
+      if (flow == report::Flow::range_done) return end_of_range(context, range);
+      if (flow != report::Flow::go_on) return {flow, window_offset};
       continue;
     }
     context.files.read_window(1, window_offset);
@@ -88,17 +108,19 @@ report::Flow scan(const ScanContext& context, const Range& range) {
     std::int64_t window_step = ladder_step(
         first_difference(context.files.window(1), context.files.window(2), window_size));
     if (window_step == 0) {
-      report::Flow flow = byte_scan(context, window_offset, range.end_offset);
-      if (flow != report::Flow::go_on) return flow;
+      std::int64_t offset = window_offset;
+      report::Flow flow = byte_scan(context, window_offset, range.end_offset, offset);
+      if (flow == report::Flow::range_done) return end_of_range(context, range);
+      if (flow != report::Flow::go_on) return {flow, offset};
       window_step = byte_scan_length;
     }
     bool past_end = window_step > range.end_offset - window_offset;
     if (!past_end) window_offset += window_step;
     report::Flow flow = report::react_to_key(context.console, context.keyboard.poll_key());
-    if (flow != report::Flow::go_on) return flow;
+    if (flow != report::Flow::go_on) return {flow, past_end ? past_range(range) : window_offset};
     if (past_end) break;
   }
-  return end_of_range(context);
+  return end_of_range(context, range);
 }
 
 }  // namespace compare

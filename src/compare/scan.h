@@ -17,16 +17,62 @@ namespace compare {
 // first 100 bytes differ and need a byte scan.
 std::int64_t ladder_step(std::size_t equal_prefix);
 
-struct ScanContext {
-  ComparedFiles& files;
-  report::Console& console;
-  report::Keyboard& keyboard;
-  report::Pager& pager;
-  std::int64_t& diff_count;
+// Takes the differing bytes the scan finds, in increasing order of offset.
+class Findings {
+ public:
+  virtual ~Findings() = default;
+  // One differing offset: go_on, or how the scan ends.
+  virtual report::Flow difference(std::int64_t offset, unsigned char x1, unsigned char x2) = 0;
+  // The scan has compared the whole range.
+  virtual void range_done() {}
+  // How many differences have been delivered.
+  std::int64_t count() const { return count_; }
+
+ protected:
+  void count_one() { ++count_; }
+
+ private:
+  std::int64_t count_ = 0;
 };
 
-// Runs to the end of the range, an abort, or the end of redirected input. A failed read
-// throws FileError.
-report::Flow scan(const ScanContext& context, const Range& range);
+// The classic report: a difference line for each, counted by the page check, which may
+// pause; "No differences encountered ..." at the end of a range without one.
+class ReportedFindings final : public Findings {
+ public:
+  ReportedFindings(report::Console& console, report::Pager& pager)
+      : console_(console), pager_(pager) {}
+  report::Flow difference(std::int64_t offset, unsigned char x1, unsigned char x2) override;
+  void range_done() override;
+
+ private:
+  report::Console& console_;
+  report::Pager& pager_;
+};
+
+// Only whether the files differ: the first difference ends the scan.
+class FirstFinding final : public Findings {
+ public:
+  report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
+    count_one();
+    return report::Flow::stopped;
+  }
+};
+
+struct ScanContext {
+  ComparedFiles& files;
+  report::Console& console;  // for the abort lines
+  report::Keyboard& keyboard;
+  Findings& findings;
+};
+
+// How a scan ended, and where: every offset of the range before offset has been compared.
+struct ScanEnd {
+  report::Flow flow = report::Flow::range_done;  // never go_on
+  std::int64_t offset = 0;
+};
+
+// Runs to the end of the range, an abort, the end of redirected input, or until the
+// findings stop it. A failed read throws FileError.
+ScanEnd scan(const ScanContext& context, const Range& range);
 
 }  // namespace compare

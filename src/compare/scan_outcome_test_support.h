@@ -42,13 +42,13 @@ inline Outcome scan_outcome(FileLayer& layer, std::size_t read_ahead_size, std::
   Outcome outcome;
   report::StringSink sink;
   report::Console console(sink);
-  std::int64_t diff_count = 0;
   ComparedFiles files(layer, read_ahead_size);
   EXPECT_EQ(files.open_files("a", "b"), OpenFailure::none);
   Range range = fix_range(start, end, files.file_length(1), files.file_length(2));
   report::Pager pager(console, keyboard, 0, 14);
+  ReportedFindings findings(console, pager);
   try {
-    outcome.flow = scan({files, console, keyboard, pager, diff_count}, range);
+    outcome.flow = scan({files, console, keyboard, findings}, range).flow;
   } catch (const FileError& error) {
     outcome.failure = error.message() + " in " + error.place();
   }

@@ -39,10 +39,12 @@ class ScanTest : public testing::Test {
     console.flush();
     sink.bytes.clear();
     report::Pager pager(console, keyboard, page_length, 0);
-    report::Flow flow = scan({files, console, keyboard, pager, diff_count}, range);
+    ReportedFindings findings(console, pager);
+    scan_end = scan({files, console, keyboard, findings}, range);
+    diff_count = findings.count();
     keyboard.on_poll = nullptr;
     console.flush();
-    return flow;
+    return scan_end.flow;
   }
   // The offsets of the windows, pass by pass (the polls of a byte scan share theirs).
   std::vector<std::int64_t> passes() const {
@@ -68,6 +70,7 @@ class ScanTest : public testing::Test {
   // show the passes.
   std::vector<std::int64_t> windows_at_polls;
   std::int64_t diff_count = 0;
+  ScanEnd scan_end;
 };
 
 TEST_F(ScanTest, LoneDifferenceDeepInAWindowIsApproachedDownTheLadder) {
@@ -162,6 +165,7 @@ TEST_F(ScanTest, EscAbortsAtThePollThatReadsIt) {
   EXPECT_EQ(run_scan(), report::Flow::aborted);
   // Four positions pass, the fifth poll aborts before offset 4 is looked at.
   EXPECT_EQ(reported(), (std::vector<std::int64_t>{0, 1, 2, 3}));
+  EXPECT_EQ(scan_end.offset, 4);
   EXPECT_NE(sink.bytes.find("\r\n\r\nPROGRAM ABORTED (<ESC> key was pressed)\r\n"),
             std::string::npos);
 }
@@ -173,6 +177,55 @@ TEST_F(ScanTest, EndOfInputEndsTheRunWithNothingMoreWritten) {
   EXPECT_EQ(run_scan(), report::Flow::input_ended);
   EXPECT_EQ(keyboard.polls, 3);
   EXPECT_EQ(sink.bytes, "");
+  // The third poll follows the pass at 20000: everything before 30000 was compared.
+  EXPECT_EQ(scan_end.offset, 30000);
+}
+
+TEST_F(ScanTest, TheEndOfTheRangeIsTheOffsetPastIt) {
+  layer.files = {{"a", std::string(25000, 'x')}, {"b", std::string(25000, 'x')}};
+  EXPECT_EQ(run_scan(100, 20000), report::Flow::range_done);
+  EXPECT_EQ(scan_end.offset, 20001);
+  EXPECT_EQ(sink.bytes, "No differences encountered ...\r\n");
+}
+
+// A scan whose findings need only the first difference: it ends right after it, the
+// rest of the files unread.
+TEST(FirstFindingTest, TheFirstDifferenceEndsTheScan) {
+  struct Case {
+    std::int64_t first;  // -1: none
+    std::int64_t second;
+  };
+  for (const Case& c :
+       {Case{0, 5}, Case{99, 100}, Case{150, 151}, Case{29999, 40000}, Case{-1, -1}}) {
+    MemoryFileLayer layer;
+    std::string b(50000, 'x');
+    if (c.first >= 0) b[c.first] = 'y';
+    if (c.second >= 0) b[c.second] = 'y';
+    layer.files = {{"a", std::string(50000, 'x')}, {"b", b}};
+    report::StringSink sink;
+    report::Console console(sink);
+    report::NoKeys keyboard;
+    ComparedFiles files(layer, 0);
+    ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
+    FirstFinding first;
+    ScanEnd end = scan({files, console, keyboard, first}, fix_range(0, 100000000, 50000, 50000));
+    console.flush();
+    EXPECT_EQ(sink.bytes, "") << c.first;
+    if (c.first < 0) {
+      EXPECT_EQ(end.flow, report::Flow::range_done);
+      EXPECT_EQ(end.offset, 50001);
+      EXPECT_EQ(first.count(), 0);
+      continue;
+    }
+    EXPECT_EQ(end.flow, report::Flow::stopped) << c.first;
+    EXPECT_EQ(end.offset, c.first + 1) << c.first;
+    EXPECT_EQ(first.count(), 1) << c.first;
+    // Exact reads: no window past the one that holds the first difference.
+    std::int64_t last_read = 0;
+    for (const auto& [fd, offset] : layer.reads)
+      last_read = std::max(last_read, offset);
+    EXPECT_LE(last_read, c.first) << c.first;
+  }
 }
 
 TEST_F(ScanTest, DifferencesPastTheEndAreNeverReported) {

@@ -8,11 +8,13 @@
 
 namespace platform {
 
-std::vector<std::string> arguments(int argc, char** argv) {
-  std::vector<std::string> list;
-  for (int i = 1; i < argc; ++i)
-    list.emplace_back(argv[i]);
-  return list;
+std::string command_tail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
 }
 
 void fill_closed_standard_descriptors() {

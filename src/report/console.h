@@ -36,6 +36,8 @@ class DescriptorSink final : public OutputSink {
   // Throws ReaderGone at the first write that finds the reader gone; drops every write
   // after it.
   void write(const char* data, std::size_t size) override;
+  // Some of what was written has not arrived.
+  bool incomplete() const { return reader_gone_ || failure_told_; }
 
  private:
   int fd_;

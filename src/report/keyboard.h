@@ -48,6 +48,16 @@ class Keyboard {
   std::int64_t waits_ = 0;
 };
 
+// No keyboard at all, for runs that read no keys: standard input is left alone. Polls find
+// nothing; a wait ends at once as if the input had ended, since no key will ever come.
+class NoKeys final : public Keyboard {
+ public:
+  int poll_key() override { return 0; }
+  Polls poll_many(std::int64_t count) override { return {count, 0}; }
+  int wait_key() override { return input_ended; }
+  void discard_and_wait_any() override {}
+};
+
 // Standard input redirected from a file, a pipe or a device: each poll takes one byte,
 // read in blocks so that most polls cost no system call.
 class RedirectedKeyboard final : public Keyboard {

@@ -9,8 +9,9 @@
 
 namespace report {
 
-// How a step of the run ended: go on, or the run is over and why.
-enum class Flow { go_on, range_done, aborted, input_ended };
+// How a step of the run ended: go on, or the run is over and why. stopped: whoever takes
+// the differences has all it needs (the first one tells that the files differ).
+enum class Flow { go_on, range_done, aborted, input_ended, stopped };
 
 // Writes the abort lines; the caller then ends the run.
 Flow abort_run(Console& console);

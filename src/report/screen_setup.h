@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/terminal_session.h"
+#include "platform/terminal.h"
 #include "report/console.h"
 #include "report/terminal_screen.h"
 

@@ -4,26 +4,141 @@
 
 namespace run {
 
+namespace {
+
+enum class OptionName { help, version, exit_code, quiet, format, no_progress };
+
+struct OptionSpec {
+  std::string_view name;  // without the leading "--"
+  OptionName option;
+  bool takes_value;
+};
+
+constexpr OptionSpec option_specs[] = {
+    {"help", OptionName::help, false},           {"version", OptionName::version, false},
+    {"exit-code", OptionName::exit_code, false}, {"quiet", OptionName::quiet, false},
+    {"format", OptionName::format, true},        {"no-progress", OptionName::no_progress, false},
+};
+
+// The option that name is, or begins, alone; null when none or more than one fit.
+const OptionSpec* find_option(std::string_view name, bool& ambiguous) {
+  ambiguous = false;
+  if (name.empty()) return nullptr;
+  const OptionSpec* found = nullptr;
+  for (const OptionSpec& spec : option_specs) {
+    if (spec.name == name) return &spec;
+    if (spec.name.starts_with(name)) {
+      if (found != nullptr) ambiguous = true;
+      found = &spec;
+    }
+  }
+  return ambiguous ? nullptr : found;
+}
+
+// Sets the option; false, with the error, when its value is not one it takes.
+bool set_option(Options& options, OptionName option, std::string_view value, std::string& error) {
+  switch (option) {
+    case OptionName::help:
+      options.help = true;
+      break;
+    case OptionName::version:
+      options.version = true;
+      break;
+    case OptionName::exit_code:
+      options.exit_code = true;
+      break;
+    case OptionName::quiet:
+      options.quiet = true;
+      break;
+    case OptionName::no_progress:
+      options.no_progress = true;
+      break;
+    case OptionName::format:
+      if (value == "plain") {
+        options.format = Format::plain;
+      } else if (value == "json") {
+        options.format = Format::json;
+      } else if (value == "ranges") {
+        options.format = Format::ranges;
+      } else {
+        error = "invalid format '" + std::string(value) + "'";
+        return false;
+      }
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+Arguments read_arguments(const std::vector<std::string>& arguments) {
+  Arguments result;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (options_ended || !argument.starts_with("--")) {
+      result.words.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    std::string_view body = std::string_view(argument).substr(2);
+    std::size_t equals = body.find('=');
+    std::string_view name = body.substr(0, equals);
+    bool ambiguous = false;
+    const OptionSpec* spec = find_option(name, ambiguous);
+    if (spec == nullptr) {
+      result.error = ambiguous ? "option '--" + std::string(name) + "' is ambiguous"
+                               : "unknown option '" + argument + "'";
+      return result;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      if (!spec->takes_value) {
+        result.error = "option '--" + std::string(spec->name) + "' takes no value";
+        return result;
+      }
+      value = body.substr(equals + 1);
+    } else if (spec->takes_value) {
+      if (i + 1 == arguments.size()) {
+        result.error = "option '--" + std::string(spec->name) + "' needs a value";
+        return result;
+      }
+      value = arguments[++i];
+    }
+    if (!set_option(result.options, spec->option, value, result.error)) return result;
+    if (result.options.help || result.options.version) return result;
+  }
+  return result;
+}
+
+std::string command_text(std::string_view command_tail) {
+  std::size_t start = command_tail.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  std::string_view text = command_tail.substr(start);
+  std::size_t end = text.find_first_of(std::string_view("\r\0", 2));
+  return std::string(text.substr(0, end));
+}
+
 const std::string& WordTable::word(std::int64_t i) const {
   static const std::string none;
   if (i < 1 || i > capacity) return none;
   return words[i - 1];
 }
 
-WordTable take_words(const std::vector<std::string>& arguments) {
+WordTable split_words(std::string_view command_text) {
   WordTable table;
-  table.word_count = static_cast<std::int64_t>(arguments.size());
-  for (std::int64_t i = 1; i <= table.word_count && i <= WordTable::capacity; ++i) {
-    const std::string& argument = arguments[static_cast<std::size_t>(i - 1)];
-    std::string& word = table.words[static_cast<std::size_t>(i - 1)];
-    if (i <= 2) {
-      word = argument;
-      continue;
+  unsigned char prev_char = ' ';
+  for (char ch : command_text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 33 && c <= 122) {
+      if (table.word_count <= WordTable::capacity) table.words[table.word_count - 1] += ch;
+    } else if (c == ' ') {
+      if (prev_char != ' ') ++table.word_count;
     }
-    for (char ch : argument) {
-      unsigned char c = static_cast<unsigned char>(ch);
-      if (c >= 33 && c <= 122) word += ch;
-    }
+    prev_char = c;
   }
   return table;
 }
@@ -43,7 +158,12 @@ void read_switches(const WordTable& table, Settings& settings) {
     const std::string& word = table.word(i);
     std::string switch_code = upper_case(std::string_view(word).substr(0, 2));
     std::string_view value_text = word.size() >= 4 ? std::string_view(word).substr(3) : "";
-    std::int64_t value = whole_number(read_number(value_text));
+    std::int64_t value = 0;
+    try {
+      value = whole_number(read_number(value_text));
+    } catch (const NumberError& error) {
+      throw NumberError(error.what(), word);
+    }
     if (switch_code == "/S") {
       settings.start_offset = value;
     } else if (switch_code == "/E") {

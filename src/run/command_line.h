@@ -1,4 +1,5 @@
-// The command line: its words, the two file names and the /S, /E and /P switches.
+// The command line: the options ("--" arguments), the command text, its words, and the
+// /S, /E and /P switches.
 #pragma once
 
 #include <array>
@@ -9,19 +10,55 @@
 
 namespace run {
 
+// How the differences are written: the classic report, or one of the formats for scripts.
+enum class Format { classic, plain, json, ranges };
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool exit_code = false;
+  bool quiet = false;
+  bool no_progress = false;
+  Format format = Format::classic;
+
+  // Nothing of the classic report is written and no key is read; errors are lines on
+  // standard error.
+  bool for_scripts() const { return quiet || format != Format::classic; }
+  // The exit status says what happened instead of being 0 on every way out.
+  bool tells_status() const { return exit_code || for_scripts(); }
+};
+
+// The arguments after the program name, the options taken out of them.
+struct Arguments {
+  Options options;
+  // The arguments that are not options, in their order: the names and the switch words.
+  std::vector<std::string> words;
+  // Not empty when an option is unknown or its value is wrong: the line that says so,
+  // without the program's name.
+  std::string error;
+};
+
+// An argument that begins with "--" is an option wherever it stands, up to a lone "--",
+// which is dropped: every argument after it is a word. An option may be shortened to any
+// beginning that fits it alone; a value follows after "=" or as the next argument.
+// Options are read left to right and the first of --help, --version and an error decides:
+// what comes after it is not looked at.
+Arguments read_arguments(const std::vector<std::string>& arguments);
+
+// The command tail with blanks at its start removed, cut at the first carriage return or
+// NUL. Letters keep their case: file names are opened as typed.
+std::string command_text(std::string_view command_tail);
+
 struct WordTable {
   static constexpr std::int64_t capacity = 8;
   std::array<std::string, capacity> words;  // words[0] is word 1
-  std::int64_t word_count = 0;              // the words given, those past the table too
+  std::int64_t word_count = 1;
 
   // Word i, counted from 1; empty past the table.
   const std::string& word(std::int64_t i) const;
 };
 
-// One word per argument. Words 1 and 2, the file names, are the arguments exactly as
-// given, every byte and its case kept. Each later argument is one switch word of the
-// codes 33 to 122 it holds, the others dropped; words past the table are counted only.
-WordTable take_words(const std::vector<std::string>& arguments);
+WordTable split_words(std::string_view command_text);
 
 std::string upper_case(std::string_view text);
 

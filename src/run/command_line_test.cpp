@@ -19,78 +19,81 @@ std::vector<std::string> words_of(const WordTable& table) {
   return words;
 }
 
-struct TakeCase {
-  std::vector<std::string> arguments;
+TEST(CommandTextTest, DropsLeadingBlanksOnlyAndStopsAtCarriageReturnOrNul) {
+  EXPECT_EQ(command_text("   a b "), "a b ");
+  EXPECT_EQ(command_text("\t a"), "\t a");
+  EXPECT_EQ(command_text("a\rb"), "a");
+  EXPECT_EQ(command_text(std::string("a\0b", 3)), "a");
+  EXPECT_EQ(command_text("    "), "");
+  EXPECT_EQ(command_text("Mixed.Case"), "Mixed.Case");
+}
+
+struct SplitCase {
+  const char* text;
   std::int64_t word_count;
   std::vector<std::string> words;
 };
 
-// A case prints as its arguments in test listings.
-void PrintTo(const TakeCase& c, std::ostream* os) {
-  for (const std::string& argument : c.arguments)
-    *os << listed_text(argument) << ' ';
+// A case prints as its text in test listings.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << listed_text(c.text);
 }
 
-const TakeCase take_cases[] = {
-    {{}, 0, {}},
-    {{"a.bin"}, 1, {"a.bin"}},
-    {{"a.bin", "b.bin", "/s:10"}, 3, {"a.bin", "b.bin", "/s:10"}},
-    // The names as given: blanks, tabs, tildes, braces, bytes above 127 and case.
-    {{"my file", "\t B "}, 2, {"my file", "\t B "}},
-    {{"notes.txt~", "{a}|b\x7f"}, 2, {"notes.txt~", "{a}|b\x7f"}},
-    {{"caf\xc3\xa9.bin", "\xe9\r\n"}, 2, {"caf\xc3\xa9.bin", "\xe9\r\n"}},
-    {{"", ""}, 2, {"", ""}},
-    {{"A.BIN\tB.BIN"}, 1, {"A.BIN\tB.BIN"}},
-    // A switch word keeps the codes 33 to 122 only, blanks included in what goes.
-    {{"a", "b", "/s:1 0", "\t/E:~5\xe9\r", " "}, 5, {"a", "b", "/s:10", "/E:5", ""}},
-    {{"1", "2", "3", "4", "5", "6", "7", "8"}, 8, {"1", "2", "3", "4", "5", "6", "7", "8"}},
-    {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
-     10,
-     {"1", "2", "3", "4", "5", "6", "7", "8"}},
+const SplitCase split_cases[] = {
+    {"", 1, {""}},
+    {"a.bin b.bin /s:10", 3, {"a.bin", "b.bin", "/s:10"}},
+    {"A.BIN   B.BIN", 2, {"A.BIN", "B.BIN"}},
+    {"A.BIN\tB.BIN", 1, {"A.BINB.BIN"}},
+    {"A.BIN B.BIN ", 3, {"A.BIN", "B.BIN", ""}},
+    {"ONE ", 2, {"ONE", ""}},
+    {"\t A B", 3, {"", "A", "B"}},
+    {"~/x{y}|z\x7f\xe9 b", 2, {"/xyz", "b"}},
+    {"1 2 3 4 5 6 7 8", 8, {"1", "2", "3", "4", "5", "6", "7", "8"}},
+    {"1 2 3 4 5 6 7 8 ", 9, {"1", "2", "3", "4", "5", "6", "7", "8"}},
+    {"1 2 3 4 5 6 7 8 9 10", 10, {"1", "2", "3", "4", "5", "6", "7", "8"}},
 };
 
-class TakeWordsTest : public testing::TestWithParam<TakeCase> {};
+class SplitWordsTest : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(TakeWordsTest, NamesAsGivenSwitchWordsOfPrintableCodes) {
-  const TakeCase& c = GetParam();
-  WordTable table = take_words(c.arguments);
+TEST_P(SplitWordsTest, SplitsAtBlanksAndDropsOtherCodes) {
+  const SplitCase& c = GetParam();
+  WordTable table = split_words(c.text);
   EXPECT_EQ(table.word_count, c.word_count);
   EXPECT_EQ(words_of(table), c.words);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, TakeWordsTest, testing::ValuesIn(take_cases));
+INSTANTIATE_TEST_SUITE_P(Texts, SplitWordsTest, testing::ValuesIn(split_cases));
 
 struct SwitchCase {
-  std::vector<std::string> arguments;
+  const char* text;
   Settings expected;
 };
 
-// A case prints as its arguments in test listings.
+// A case prints as its text in test listings.
 void PrintTo(const SwitchCase& c, std::ostream* os) {
-  for (const std::string& argument : c.arguments)
-    *os << listed_text(argument) << ' ';
+  *os << listed_text(c.text);
 }
 
 const SwitchCase switch_cases[] = {
-    {{"A", "B"}, {0, 100000000, 0}},
-    {{"A", "B", "/S:1000"}, {1000, 100000000, 0}},
-    {{"a", "b", "/s:10"}, {10, 100000000, 0}},
-    {{"A", "B", "/E=2000"}, {0, 2000, 0}},
-    {{"A", "B", "/P24"}, {0, 100000000, 4}},
-    {{"A", "B", "/E"}, {0, 0, 0}},
-    {{"A", "B", "/S:&H400"}, {1024, 100000000, 0}},
-    {{"A", "B", "/P:20LINES"}, {0, 100000000, 20}},
-    {{"A", "B", "/X:5"}, {0, 100000000, 0}},
-    {{"A", "B", "S:10"}, {0, 100000000, 0}},
-    {{"A", "B", "/S:10", "/S:20"}, {20, 100000000, 0}},
-    {{"A", "B", "/S:&HFFFF"}, {-1, 100000000, 0}},
-    {{"A", "B", "/P:-3"}, {0, 100000000, -3}},
-    {{"A", "B", "/S:2.5", "/E:3.5"}, {2, 4, 0}},
-    {{"A", "B", "/S:4500000000"}, {4500000000, 100000000, 0}},
-    {{"A", "B", ""}, {0, 100000000, 0}},
+    {"A B", {0, 100000000, 0}},
+    {"A B /S:1000", {1000, 100000000, 0}},
+    {"a b /s:10", {10, 100000000, 0}},
+    {"A B /E=2000", {0, 2000, 0}},
+    {"A B /P24", {0, 100000000, 4}},
+    {"A B /E", {0, 0, 0}},
+    {"A B /S:&H400", {1024, 100000000, 0}},
+    {"A B /P:20LINES", {0, 100000000, 20}},
+    {"A B /X:5", {0, 100000000, 0}},
+    {"A B S:10", {0, 100000000, 0}},
+    {"A B /S:10 /S:20", {20, 100000000, 0}},
+    {"A B /S:&HFFFF", {-1, 100000000, 0}},
+    {"A B /P:-3", {0, 100000000, -3}},
+    {"A B /S:2.5 /E:3.5", {2, 4, 0}},
+    {"A B /S:4500000000", {4500000000, 100000000, 0}},
+    {"A B ", {0, 100000000, 0}},
     // Words past the eighth have no place in the table and are ignored.
-    {{"A", "B", "3", "4", "5", "6", "7", "8", "/S:5"}, {0, 100000000, 0}},
-    {{"A", "B", "3", "4", "5", "6", "7", "/S:5"}, {5, 100000000, 0}},
+    {"A B 3 4 5 6 7 8 /S:5", {0, 100000000, 0}},
+    {"A B 3 4 5 6 7 /S:5", {5, 100000000, 0}},
 };
 
 class ReadSwitchesTest : public testing::TestWithParam<SwitchCase> {};
@@ -98,7 +101,7 @@ class ReadSwitchesTest : public testing::TestWithParam<SwitchCase> {};
 TEST_P(ReadSwitchesTest, SetsTheRange) {
   const SwitchCase& c = GetParam();
   Settings settings;
-  read_switches(take_words(c.arguments), settings);
+  read_switches(split_words(c.text), settings);
   EXPECT_EQ(settings.start_offset, c.expected.start_offset);
   EXPECT_EQ(settings.end_offset, c.expected.end_offset);
   EXPECT_EQ(settings.page_length, c.expected.page_length);
@@ -108,9 +111,133 @@ INSTANTIATE_TEST_SUITE_P(Words, ReadSwitchesTest, testing::ValuesIn(switch_cases
 
 TEST(SwitchValueTest, EveryWordIsReadAsANumberWhateverItsCode) {
   Settings settings;
-  EXPECT_THROW(read_switches(take_words({"A", "B", "/X:1E999"}), settings), NumberError);
-  EXPECT_THROW(read_switches(take_words({"A", "B", "/S:99999%"}), settings), NumberError);
-  EXPECT_THROW(read_switches(take_words({"A", "B", "/S:1E300"}), settings), NumberError);
+  EXPECT_THROW(read_switches(split_words("A B /X:1E999"), settings), NumberError);
+  EXPECT_THROW(read_switches(split_words("A B /S:99999%"), settings), NumberError);
+  EXPECT_THROW(read_switches(split_words("A B /S:1E300"), settings), NumberError);
+}
+
+TEST(ReadSwitchesTest, AValueThatCannotBeHeldNamesItsWord) {
+  Settings settings;
+  try {
+    read_switches(split_words("A B /S:1 /E:1E999"), settings);
+    ADD_FAILURE() << "no NumberError";
+  } catch (const NumberError& error) {
+    EXPECT_STREQ(error.what(), "Overflow");
+    EXPECT_EQ(error.word(), "/E:1E999");
+  }
+}
+
+// What an argument list gives: the options as a compact text (one letter each: h help,
+// v version, e exit-code, q quiet, n no-progress; then the format) and the words, or the
+// error.
+struct ArgumentsCase {
+  std::vector<std::string> arguments;
+  std::string options;
+  std::vector<std::string> words;
+  std::string error;
+};
+
+void PrintTo(const ArgumentsCase& c, std::ostream* os) {
+  for (const std::string& argument : c.arguments)
+    *os << listed_text(argument) << ' ';
+}
+
+std::string options_text(const Options& options) {
+  std::string text;
+  if (options.help) text += 'h';
+  if (options.version) text += 'v';
+  if (options.exit_code) text += 'e';
+  if (options.quiet) text += 'q';
+  if (options.no_progress) text += 'n';
+  switch (options.format) {
+    case Format::classic:
+      break;
+    case Format::plain:
+      text += " plain";
+      break;
+    case Format::json:
+      text += " json";
+      break;
+    case Format::ranges:
+      text += " ranges";
+      break;
+  }
+  return text;
+}
+
+const ArgumentsCase arguments_cases[] = {
+    {{}, "", {}, ""},
+    {{"a", "b", "/S:10"}, "", {"a", "b", "/S:10"}, ""},
+    // Options wherever they stand: before, between and after the names and switches.
+    {{"--quiet", "a", "b"}, "q", {"a", "b"}, ""},
+    {{"a", "--exit-code", "b"}, "e", {"a", "b"}, ""},
+    {{"a", "b", "/E:5", "--no-progress"}, "n", {"a", "b", "/E:5"}, ""},
+    {{"--quiet", "a", "--exit-code", "b", "--no-progress"}, "eqn", {"a", "b"}, ""},
+    // A lone "--" is dropped and ends the options, wherever it stands.
+    {{"--", "--quiet", "b"}, "", {"--quiet", "b"}, ""},
+    {{"a", "--", "--b"}, "", {"a", "--b"}, ""},
+    {{"--quiet", "a", "b", "--"}, "q", {"a", "b"}, ""},
+    {{"--", "a", "--", "b"}, "", {"a", "--", "b"}, ""},
+    // A single dash, or a dash and a letter, is a word.
+    {{"-", "-q", "b"}, "", {"-", "-q", "b"}, ""},
+    // Every beginning that fits one option alone is that option.
+    {{"--q", "--exit", "--no-p", "a", "b"}, "eqn", {"a", "b"}, ""},
+    {{"--he"}, "h", {}, ""},
+    {{"--vers"}, "v", {}, ""},
+    // The format: after "=", or as the next argument; the last one counts.
+    {{"--format=plain", "a", "b"}, " plain", {"a", "b"}, ""},
+    {{"a", "--format", "json", "b"}, " json", {"a", "b"}, ""},
+    {{"--form=json", "--format=ranges", "a", "b"}, " ranges", {"a", "b"}, ""},
+    {{"--format", "--quiet"}, "", {}, "invalid format '--quiet'"},
+    {{"--format="}, "", {}, "invalid format ''"},
+    {{"--format=PLAIN"}, "", {}, "invalid format 'PLAIN'"},
+    {{"--format=x", "--help"}, "", {}, "invalid format 'x'"},
+    {{"a", "b", "--format"}, "", {}, "option '--format' needs a value"},
+    // Wrong options: unknown, a value where none is taken, nothing after the dashes.
+    {{"a", "--frob", "b"}, "", {}, "unknown option '--frob'"},
+    {{"--frob=1"}, "", {}, "unknown option '--frob=1'"},
+    {{"---quiet"}, "", {}, "unknown option '---quiet'"},
+    {{"--quiet=yes"}, "", {}, "option '--quiet' takes no value"},
+    {{"--=x"}, "", {}, "unknown option '--=x'"},
+    {{"--Quiet"}, "", {}, "unknown option '--Quiet'"},
+    // The first of --help, --version and an error decides; nothing after it is read.
+    {{"--help", "--frob"}, "h", {}, ""},
+    {{"--version", "--help"}, "v", {}, ""},
+    {{"--quiet", "--help", "a", "b"}, "hq", {}, ""},
+    {{"--frob", "--help"}, "", {}, "unknown option '--frob'"},
+    {{"--", "--help"}, "", {"--help"}, ""},
+};
+
+class ReadArgumentsTest : public testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(ReadArgumentsTest, TakesTheOptionsOutOfTheWords) {
+  const ArgumentsCase& c = GetParam();
+  Arguments read = read_arguments(c.arguments);
+  EXPECT_EQ(read.error, c.error);
+  if (!c.error.empty()) return;
+  EXPECT_EQ(options_text(read.options), c.options);
+  EXPECT_EQ(read.words, c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ReadArgumentsTest, testing::ValuesIn(arguments_cases));
+
+TEST(OptionsTest, QuietAndTheFormatsAreForScriptsAndTellTheStatus) {
+  Options options;
+  EXPECT_FALSE(options.for_scripts());
+  EXPECT_FALSE(options.tells_status());
+  options.exit_code = true;
+  EXPECT_FALSE(options.for_scripts());
+  EXPECT_TRUE(options.tells_status());
+  for (Format format : {Format::plain, Format::json, Format::ranges}) {
+    Options formatted;
+    formatted.format = format;
+    EXPECT_TRUE(formatted.for_scripts());
+    EXPECT_TRUE(formatted.tells_status());
+  }
+  Options quiet;
+  quiet.quiet = true;
+  EXPECT_TRUE(quiet.for_scripts());
+  EXPECT_TRUE(quiet.tells_status());
 }
 
 TEST(UpperCaseTest, TurnsOnlyLettersAToZ) {

@@ -9,11 +9,13 @@
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "platform/process.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal.h"
 #include "report/console.h"
+#include "report/error_lines.h"
 #include "report/keyboard.h"
 #include "report/screen_setup.h"
 #include "report/terminal_keyboard.h"
+#include "run/help.h"
 #include "run/out_of_memory.h"
 #include "run/run.h"
 
@@ -25,8 +27,8 @@ namespace {
 constexpr std::int64_t screen_flush_ms = 5;
 constexpr std::int64_t redirected_flush_ms = 50;
 
-void run_with(const std::vector<std::string>& arguments, platform::TerminalSession& terminal,
-              bool input_is_terminal, bool output_is_terminal) {
+int run_with(const Arguments& arguments, platform::TerminalSession& terminal,
+             bool input_is_terminal, bool output_is_terminal) {
   report::DescriptorSink redirected_output(platform::standard_output);
   report::TerminalSink terminal_output(terminal);
   std::optional<report::ScreenSetup> setup;
@@ -38,8 +40,10 @@ void run_with(const std::vector<std::string>& arguments, platform::TerminalSessi
 
   std::unique_ptr<report::Keyboard> keys;
   std::unique_ptr<report::Keyboard> keyboard;
-  if (input_is_terminal) {
-    keyboard = std::make_unique<report::TerminalKeyboard>(terminal.keys(), flush);
+  if (arguments.options.for_scripts()) {
+    keyboard = std::make_unique<report::NoKeys>();
+  } else if (input_is_terminal) {
+    keyboard = std::make_unique<report::TerminalKeyboard>(terminal, flush);
   } else {
     keys = std::make_unique<report::RedirectedKeyboard>(platform::standard_input, flush);
     // Polls flush the output now and then, also while the input has keys waiting: a
@@ -52,8 +56,30 @@ void run_with(const std::vector<std::string>& arguments, platform::TerminalSessi
   RunIo io{console, *keyboard, compare::posix_file_layer(),
            input_is_terminal && output_is_terminal};
   OutOfMemoryReportThrough report_through(io);
-  run_sequence(arguments, io);
+  RunOutcome outcome = run_sequence(arguments, io);
   console.flush();
+  if (redirected_output.incomplete()) outcome.trouble = true;
+  return exit_status(arguments.options, outcome);
+}
+
+// --help, --version or a wrong option: an answer instead of a run, before any file or the
+// terminal is touched.
+int answer(const Arguments& arguments) {
+  if (!arguments.error.empty()) {
+    report::DescriptorSink standard_error(platform::standard_error);
+    report::ErrorLines errors(standard_error);
+    errors.put(arguments.error);
+    errors.put_try_help();
+    return 2;
+  }
+  std::string_view text = arguments.options.help ? help_text() : version_text();
+  report::DescriptorSink standard_output(platform::standard_output);
+  try {
+    standard_output.write(text.data(), text.size());
+  } catch (const report::ReaderGone&) {
+    return 2;
+  }
+  return standard_output.incomplete() ? 2 : 0;
 }
 
 }  // namespace
@@ -63,21 +89,28 @@ int run_program(int argc, char** argv) {
   end_on_out_of_memory(terminal);
   platform::fill_closed_standard_descriptors();
   platform::ignore_broken_pipe();
-  bool input_is_terminal = platform::is_terminal(platform::standard_input);
-  bool output_is_terminal = platform::is_terminal(platform::standard_output);
+  Arguments arguments = read_arguments(std::vector<std::string>(argv + 1, argv + argc));
+  const Options& options = arguments.options;
+  if (!arguments.error.empty() || options.help || options.version) return answer(arguments);
+  // A run for scripts leaves the terminal alone: Ctrl-C ends it like any command.
+  bool input_is_terminal =
+      !options.for_scripts() && platform::is_terminal(platform::standard_input);
+  bool output_is_terminal =
+      !options.for_scripts() && platform::is_terminal(platform::standard_output);
   if (!output_is_terminal) platform::enlarge_pipe(platform::standard_output);
   if (input_is_terminal || output_is_terminal) {
     terminal.begin(input_is_terminal ? platform::standard_input : -1,
                    output_is_terminal ? platform::standard_output : -1);
   }
+  int status = 0;
   try {
-    run_with(platform::arguments(argc, argv), terminal, input_is_terminal, output_is_terminal);
+    status = run_with(arguments, terminal, input_is_terminal, output_is_terminal);
   } catch (...) {
     terminal.restore();
     throw;
   }
   terminal.restore();
-  return 0;
+  return status;
 }
 
 }  // namespace run

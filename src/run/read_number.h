@@ -6,13 +6,20 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace run {
 
 // A value that cannot be read or held: "Overflow" or "Type mismatch".
 class NumberError : public std::runtime_error {
  public:
-  explicit NumberError(const std::string& message) : std::runtime_error(message) {}
+  // word: the switch word whose value it is, when known.
+  explicit NumberError(const std::string& message, std::string word = {})
+      : std::runtime_error(message), word_(std::move(word)) {}
+  const std::string& word() const { return word_; }
+
+ private:
+  std::string word_;
 };
 
 // The number written at the start of text, 0 when there is none; what follows it is ignored.

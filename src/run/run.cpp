@@ -1,9 +1,13 @@
 #include "run/run.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "compare/range.h"
 #include "compare/scan.h"
+#include "platform/output.h"
+#include "report/error_lines.h"
 #include "report/fatal_places.h"
 #include "report/pager.h"
 #include "run/command_line.h"
@@ -67,25 +71,48 @@ void finish(compare::ComparedFiles& files, Console& console) {
   console.flush();
 }
 
-void fatal_report(const RunIo& io, compare::ComparedFiles& files, std::string_view message,
+// What every step of a run shares: where it writes, and what it has come to.
+struct RunState {
+  const RunIo& io;
+  const Options& options;
+  report::ErrorLines& errors;
+  RunOutcome& outcome;
+
+  bool classic() const { return !options.for_scripts(); }
+};
+
+void fatal_report(const RunState& run, compare::ComparedFiles& files, std::string_view message,
                   std::string_view place) {
   files.close_all();
-  put_fatal_report(io, message, place);
+  run.outcome.trouble = true;
+  put_fatal_report(run.io, message, place);
+}
+
+// Why a file could not be opened, in the words of the system.
+std::string open_reason(int error) {
+  // A directory has its own word; anything else that is no file to compare does not.
+  if (error == EINVAL) return "not a regular file or block device";
+  return std::strerror(error);
 }
 
 // From the opening of the files to the end of the scan. Every way out of it, a refusal,
 // an open error, the end of the range, ESC or the end of the input, has written its last
-// lines already and ends the run the same way, so the scan's Flow is not passed on.
-void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTable& table,
+// lines already and ends the run the same way.
+void compare_files(const RunState& run, compare::ComparedFiles& files, const WordTable& table,
                    std::int64_t run_start) {
-  Console& console = io.console;
+  Console& console = run.io.console;
   const std::string& file1_name = table.word(1);
   const std::string& file2_name = table.word(2);
 
   compare::OpenFailure failure = files.open_files(file1_name, file2_name);
   if (failure != compare::OpenFailure::none) {
-    compare::put_open_error(console, failure,
-                            failure == compare::OpenFailure::file1 ? file1_name : file2_name);
+    run.outcome.trouble = true;
+    const std::string& name = failure == compare::OpenFailure::file1 ? file1_name : file2_name;
+    if (run.classic()) {
+      compare::put_open_error(console, failure, name);
+    } else {
+      run.errors.put("cannot open '" + name + "': " + open_reason(files.open_error()));
+    }
     return;
   }
 
@@ -93,12 +120,18 @@ void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTab
   // that, and a switch value too large to hold does not end the run first.
   Settings settings;
   read_switches(table, settings);
-  put_page_length_line(console, settings.page_length);
-  put_file_name_line(console, file1_name, file2_name);
-  // Byte for byte: on a file system that tells a.txt from A.TXT they are two files.
-  if (file1_name == file2_name) {
-    console.beep();
-    console.put_line("ERROR!  YOU MUST SPECIFY TWO >>>DIFFERENT<<< FILES TO COMPARE...");
+  if (run.classic()) {
+    put_page_length_line(console, settings.page_length);
+    put_file_name_line(console, file1_name, file2_name);
+  }
+  if (upper_case(file1_name) == upper_case(file2_name)) {
+    run.outcome.trouble = true;
+    if (run.classic()) {
+      console.beep();
+      console.put_line("ERROR!  YOU MUST SPECIFY TWO >>>DIFFERENT<<< FILES TO COMPARE...");
+    } else {
+      run.errors.put(file1_name + " and " + file2_name + " are the same name");
+    }
     return;
   }
 
@@ -106,14 +139,35 @@ void compare_files(const RunIo& io, compare::ComparedFiles& files, const WordTab
   std::int64_t file2_length = files.file_length(2);
   compare::Range range =
       compare::fix_range(settings.start_offset, settings.end_offset, file1_length, file2_length);
-  compare::put_range_header(console, range);
+  if (run.classic()) compare::put_range_header(console, range);
 
-  std::int64_t diff_count = 0;
-  report::Pager pager(console, io.keyboard, settings.page_length, run_start);
-  compare::scan({files, console, io.keyboard, pager, diff_count}, range);
+  report::Pager pager(console, run.io.keyboard, settings.page_length, run_start);
+  compare::ReportedFindings reported(console, pager);
+  compare::FirstFinding first;
+  compare::Findings& findings = run.classic() ? static_cast<compare::Findings&>(reported)
+                                              : static_cast<compare::Findings&>(first);
+  run.outcome.scanned = true;
+  run.outcome.scan_end = compare::scan({files, console, run.io.keyboard, findings}, range);
+  run.outcome.differences = findings.count();
+}
+
+// The line of a failed file operation, naming the file as given.
+std::string file_error_line(const compare::FileError& error, const WordTable& table) {
+  std::string name = "'" + table.word(error.which()) + "'";
+  if (error.offset() < 0) return "cannot measure " + name + ": " + error.message();
+  return "read error in " + name + " at offset " + std::to_string(error.offset()) + ": " +
+         error.message();
 }
 
 }  // namespace
+
+int exit_status(const Options& options, const RunOutcome& outcome) {
+  if (!options.tells_status()) return 0;
+  if (outcome.trouble) return 2;
+  if (outcome.differences > 0) return 1;
+  if (outcome.whole_range()) return 0;
+  return 2;
+}
 
 void put_fatal_report(const RunIo& io, std::string_view message, std::string_view place) {
   Console& console = io.console;
@@ -135,40 +189,75 @@ void put_fatal_report(const RunIo& io, std::string_view message, std::string_vie
 namespace {
 
 // The run itself, for run_sequence.
-void run_to_its_end(const std::vector<std::string>& arguments, const RunIo& io,
+void run_to_its_end(const Arguments& arguments, const RunState& run,
                     compare::ComparedFiles& files) {
-  const std::int64_t run_start = io.console.lines_put();
-  put_banner(io.console);
+  const std::int64_t run_start = run.io.console.lines_put();
+  if (run.classic()) put_banner(run.io.console);
 
-  WordTable table = take_words(arguments);
+  std::string command_tail;
+  for (const std::string& word : arguments.words) {
+    if (&word != &arguments.words.front()) command_tail += ' ';
+    command_tail += word;
+  }
+  WordTable table = split_words(command_text(command_tail));
   if (table.word_count < 2) {
-    put_usage(io.console);
-    finish(files, io.console);
+    run.outcome.trouble = true;
+    if (run.classic()) {
+      put_usage(run.io.console);
+    } else {
+      run.errors.put("two file names are needed");
+      run.errors.put_try_help();
+    }
+    finish(files, run.io.console);
     return;
   }
   try {
-    compare_files(io, files, table, run_start);
+    compare_files(run, files, table, run_start);
   } catch (const NumberError& error) {
-    fatal_report(io, files, error.what(), report::fatal_place::read_switches);
+    if (run.classic()) {
+      fatal_report(run, files, error.what(), report::fatal_place::read_switches);
+    } else {
+      files.close_all();
+      run.outcome.trouble = true;
+      run.errors.put(std::string(error.what()) + " in " + error.word());
+    }
     return;
   } catch (const compare::FileError& error) {
-    fatal_report(io, files, error.message(), error.place());
+    if (run.classic()) {
+      fatal_report(run, files, error.message(), error.place());
+    } else {
+      files.close_all();
+      run.outcome.trouble = true;
+      run.errors.put(file_error_line(error, table));
+    }
     return;
   }
-  finish(files, io.console);
+  finish(files, run.io.console);
 }
 
 }  // namespace
 
-void run_sequence(const std::vector<std::string>& arguments, const RunIo& io) {
+RunOutcome run_sequence(const Arguments& arguments, const RunIo& io) {
+  RunOutcome outcome;
+  report::DescriptorSink standard_error(platform::standard_error);
+  report::ErrorLines errors(io.error_output != nullptr ? *io.error_output : standard_error);
+  RunState run{io, arguments.options, errors, outcome};
   compare::ComparedFiles files(io.files);
   try {
-    run_to_its_end(arguments, io, files);
+    run_to_its_end(arguments, run, files);
   } catch (const report::ReaderGone&) {
     // Whatever the run would still do is for nobody: it ends here, the rest of its output
     // dropped.
+    outcome.trouble = true;
     finish(files, io.console);
   }
+  return outcome;
+}
+
+RunOutcome run_sequence(std::string_view command_tail, const RunIo& io) {
+  Arguments arguments;
+  arguments.words.emplace_back(command_tail);
+  return run_sequence(arguments, io);
 }
 
 }  // namespace run

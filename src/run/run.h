@@ -1,14 +1,16 @@
 // The run from its first line to its end: banner, words, files, switches, header lines,
-// range and scan, and the two ways out, finish and the fatal error report.
+// range and scan, the two ways out, finish and the fatal error report, and what the run
+// came to, for the exit status.
 #pragma once
 
-#include <string>
+#include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "compare/file_access.h"
+#include "compare/scan.h"
 #include "report/console.h"
 #include "report/keyboard.h"
+#include "run/command_line.h"
 
 namespace run {
 
@@ -18,10 +20,35 @@ struct RunIo {
   compare::FileLayer& files;
   // Standard input and output are both the terminal: the fatal report waits for a key.
   bool interactive;
+  // Where the error lines of a run for scripts go; null: standard error.
+  report::OutputSink* error_output = nullptr;
 };
 
-// One whole run. Returns when the run has ended; the exit status is 0 on every way out.
-void run_sequence(const std::vector<std::string>& arguments, const RunIo& io);
+// What a run came to.
+struct RunOutcome {
+  // Fewer than two names, an open error, the same-name refusal, a fatal report, or a
+  // report that could not be written in full.
+  bool trouble = false;
+  // Differences found (the offset one past the shorter file's end counts).
+  std::int64_t differences = 0;
+  // Whether the scan ran, and how and where it ended.
+  bool scanned = false;
+  compare::ScanEnd scan_end;
+
+  bool whole_range() const { return scanned && scan_end.flow == report::Flow::range_done; }
+};
+
+// 0 on every way out, unless the options ask for a status that says what happened: 2
+// for trouble, else 1 for differences, else 0 when the whole range was compared, else 2.
+int exit_status(const Options& options, const RunOutcome& outcome);
+
+// One whole run on the words of the command line (the arguments that are not options).
+// With the classic report every line goes to the console; a run for scripts writes
+// nothing there, reads no key, and tells its errors as lines.
+RunOutcome run_sequence(const Arguments& arguments, const RunIo& io);
+
+// The classic run on a command tail, its words separated by blanks.
+RunOutcome run_sequence(std::string_view command_tail, const RunIo& io);
 
 // The fatal error report: its lines, then, when interactive, the wait for a key. The
 // caller closes the files. Nothing on this path allocates, so that it serves a failed
