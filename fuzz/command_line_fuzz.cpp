@@ -1,24 +1,33 @@
-// Any command tail: the words hold only the characters a name may hold, no more than the
-// table's capacity are kept, and the switches either read or fail with one of the two
-// messages.
+// Any argument list (the input cut at NUL bytes, which no argument can hold): the names
+// come through as given, the switch words hold only the codes 33 to 122, no more than
+// the table's capacity are kept, and the switches either read or fail with one of the
+// two messages.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/command_line.h"
 #include "run/read_number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view tail(reinterpret_cast<const char*>(data), size);
-  std::string text = run::command_text(tail);
-  if (text.size() > tail.size() || text.find('\r') != std::string::npos ||
-      text.find('\0') != std::string::npos) {
-    std::abort();
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> arguments;
+  for (std::size_t start = 0; start <= input.size();) {
+    std::size_t end = input.find('\0', start);
+    if (end == std::string_view::npos) end = input.size();
+    arguments.emplace_back(input.substr(start, end - start));
+    start = end + 1;
   }
-  run::WordTable table = run::split_words(text);
-  if (table.word_count < 1) std::abort();
-  for (const std::string& word : table.words) {
+  run::WordTable table = run::take_words(arguments);
+  if (table.word_count != static_cast<std::int64_t>(arguments.size())) std::abort();
+  for (std::int64_t i = 1; i <= table.word_count && i <= run::WordTable::capacity; ++i) {
+    const std::string& word = table.word(i);
+    if (i <= 2) {
+      if (word != arguments[static_cast<std::size_t>(i - 1)]) std::abort();
+      continue;
+    }
     for (char c : word) {
       if (static_cast<unsigned char>(c) < 33 || static_cast<unsigned char>(c) > 122) std::abort();
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compare/memory_files_test_support.h"
 #include "fuzz_input.h"
@@ -68,8 +69,10 @@ constexpr int read_errors[] = {EIO, EACCES, EINVAL, ENODEV, ENOMEDIUM, EMEDIUMTY
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput in(data, size);
   std::uint8_t choices = in.byte();
-  std::string tail(in.counted());
-  if (choices & 1) tail = "A B " + tail;
+  std::vector<std::string> arguments;
+  if (choices & 1) arguments = {"A", "B"};
+  for (int count = in.byte() % 6; count > 0; --count)
+    arguments.emplace_back(in.counted());
   compare::MemoryFileLayer files;
   files.files["A"] = std::string(in.counted());
   files.files["B"] = std::string(in.counted());
@@ -90,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GoingSink sink(room);
   {
     report::Console console(sink, nullptr);
-    run::run_sequence(tail, {console, keyboard, files, (choices & 16) != 0});
+    run::run_sequence(arguments, {console, keyboard, files, (choices & 16) != 0});
   }
   const std::string& out = sink.bytes;
   constexpr std::string_view banner_start = "\r\nDUOSCAN v1.00 - ";

@@ -21,7 +21,7 @@ TEST_F(RunSequenceTest, EmptyCommandLineShowsUsage) {
 TEST_F(RunSequenceTest, OneWordShowsUsageAndOpensNothing) {
   dir.make_file("a.bin", "abc");
   EXPECT_EQ(run({"a.bin"}).output, banner() + usage_text());
-  // A tab joins two names into one word.
+  // One argument is one word, whatever it holds.
   EXPECT_EQ(run({"a.bin\tb.bin"}).output, banner() + usage_text());
 }
 
@@ -103,25 +103,10 @@ TEST_F(RunSequenceTest, CharacterDeviceIsNotComparable) {
   EXPECT_EQ(run({"good.bin", "/dev/null"}).output, banner() + open_error(2, "/dev/null"));
 }
 
-TEST_F(RunSequenceTest, TrailingBlankGivesAnEmptySecondName) {
-  dir.make_file("a.bin", "abc");
-  const std::string expected = banner() + "ERROR!  CAN'T OPEN FILE2 '' - TRY AGAIN...\r\n";
-  EXPECT_EQ(run({"a.bin "}).output, expected);
-  // An empty argument joins as a trailing blank too.
-  EXPECT_EQ(run({"a.bin", ""}).output, expected);
-}
-
 TEST_F(RunSequenceTest, SameNameTwiceIsRefusedWithBell) {
   dir.make_file("a.bin", "abc");
   EXPECT_EQ(run({"a.bin", "a.bin"}).output,
             banner() + page_length_lines(0) + file_name_lines("a.bin", "a.bin") + refusal_line);
-}
-
-TEST_F(RunSequenceTest, NamesEqualButForCaseAreRefusedAndShownAsTyped) {
-  dir.make_file("a.bin", "abc");
-  dir.make_file("A.BIN", "xyz");
-  EXPECT_EQ(run({"a.bin", "A.BIN", "/P:5"}).output,
-            banner() + page_length_lines(5) + file_name_lines("a.bin", "A.BIN") + refusal_line);
 }
 
 TEST_F(RunSequenceTest, TwoNamesForOneFileAreCompared) {
@@ -308,21 +293,6 @@ TEST_F(RunSequenceTest, SwitchFatalDoesNothingWhenAFileCannotBeOpened) {
             banner() + open_error(1, "missing.bin"));
   EXPECT_EQ(run({"a.bin", "missing.bin", "/S:99999%"}).output,
             banner() + open_error(2, "missing.bin"));
-}
-
-TEST_F(RunSequenceTest, CommandTextEndsAtCarriageReturn) {
-  dir.make_file("a.bin", "abc");
-  dir.make_file("b.bin", "abc");
-  EXPECT_EQ(run({"a.bin", "b.bin\r", "/S:2"}).output,
-            header({"a.bin", "b.bin", 0, 3, 3, 0}) + no_differences);
-}
-
-TEST_F(RunSequenceTest, LeadingBlanksAndDroppedCharacters) {
-  dir.make_file("a.bin", "abc");
-  dir.make_file("b.bin", "abc");
-  // Leading blanks go; a tilde is dropped, so the name reaching the file system is b.bin.
-  EXPECT_EQ(run({"  a.bin", "b~.bin", "/S:1"}).output,
-            header({"a.bin", "b.bin", 1, 3, 3, 0}) + no_differences);
 }
 
 }  // namespace

@@ -8,13 +8,11 @@
 
 namespace platform {
 
-std::string command_tail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
+std::vector<std::string> arguments(int argc, char** argv) {
+  std::vector<std::string> list;
+  for (int i = 1; i < argc; ++i)
+    list.emplace_back(argv[i]);
+  return list;
 }
 
 void fill_closed_standard_descriptors() {

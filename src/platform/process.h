@@ -1,13 +1,14 @@
-// Process facts: the argument list as one command tail, and the start-up settings
-// every run needs (a closed pipe must not kill the process).
+// Process facts: the argument list, and the start-up settings every run needs (a closed
+// pipe must not kill the process).
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// The arguments after the program name, joined by single blanks.
-std::string command_tail(int argc, char** argv);
+// The arguments after the program name, each as the caller passed it.
+std::vector<std::string> arguments(int argc, char** argv);
 
 // Points standard input, output and error at /dev/null where the process was started
 // without them, so that no file opened later takes their place.

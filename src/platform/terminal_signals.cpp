@@ -1,16 +1,33 @@
 #include "platform/terminal_signals.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
-SavedTerminal saved_terminal;
-
 namespace {
 
-SavedTerminal& saved = saved_terminal;
+// Everything the signal handlers need, prepared in advance so that they only call
+// tcsetattr and write. The main code changes it only with the signals held.
+struct SavedTerminal {
+  volatile sig_atomic_t active = 0;  // between take_terminal and release_terminal
+  volatile sig_atomic_t taken = 0;   // the region and raw input are in force right now
+  volatile sig_atomic_t raw_on = 0;  // the input terminal is in raw mode right now
+  volatile sig_atomic_t line_open = 0;
+  volatile sig_atomic_t resumed = 0;
+  volatile sig_atomic_t resized = 0;
+  int input_fd = -1;  // the input terminal, raw while the process is in the foreground
+  termios original{};
+  termios raw{};
+  int output_fd = -1;
+  std::size_t region_length = 0;  // 0: no region is set
+  char region_bytes[64] = {};     // sets the scrolling region again
+};
+
+SavedTerminal saved;
 
 // Every signal whose default action ends the process; the real-time ones as well.
 constexpr int ending_signals[] = {SIGTERM, SIGHUP,    SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,
@@ -40,6 +57,44 @@ constexpr char restore_bytes[] =
     "\x18\x1b"
     "7\x1b[r\x1b"
     "8";
+
+// Ends an open line, resets the scrolling region and puts the termios back as found.
+// Async-signal-safe; errno is left as it was.
+void give_back() {
+  int saved_errno = errno;
+  BackgroundStopsHeld unstoppable;
+  if (saved.output_fd >= 0) {
+    if (saved.taken && saved.region_length > 0)
+      write_raw(saved.output_fd, restore_bytes, sizeof restore_bytes - 1);
+    if (saved.line_open) {
+      write_raw(saved.output_fd, "\r\n", 2);
+      saved.line_open = 0;
+    }
+  }
+  if (saved.raw_on) ::tcsetattr(saved.input_fd, TCSANOW, &saved.original);
+  saved.raw_on = 0;
+  saved.taken = 0;
+  errno = saved_errno;
+}
+
+// After a stop: raw input and the scrolling region again, when in the foreground.
+// Async-signal-safe; errno is left as it was.
+void take_back() {
+  int saved_errno = errno;
+  BackgroundStopsHeld unstoppable;
+  int probe = saved.input_fd >= 0 ? saved.input_fd : saved.output_fd;
+  if (probe >= 0 && !in_foreground(probe)) {
+    errno = saved_errno;
+    return;  // put in the background: wait for the SIGCONT of the next fg
+  }
+  if (saved.input_fd >= 0 && ::tcsetattr(saved.input_fd, TCSANOW, &saved.raw) == 0)
+    saved.raw_on = 1;
+  if (saved.output_fd >= 0 && saved.region_length > 0)
+    write_raw(saved.output_fd, saved.region_bytes, saved.region_length);
+  saved.taken = 1;
+  saved.resumed = 1;
+  errno = saved_errno;
+}
 
 void set_default_and_raise(int signal_number) {
   struct sigaction action {};
@@ -87,7 +142,115 @@ void install(int signal_number, void (*handler)(int)) {
   ::sigaction(signal_number, &action, nullptr);
 }
 
+// Handlers for every signal that ends the process by default, for SIGTSTP and SIGCONT, and
+// for SIGWINCH when watch_resize. A signal the caller chose to ignore stays ignored.
+void install_signal_handlers(bool watch_resize) {
+  for_each_handled_signal([](int signal_number) {
+    ::sigaction(signal_number, nullptr, &previous_actions[signal_number]);
+    if (previous_actions[signal_number].sa_handler == SIG_IGN) return;
+    if (signal_number == SIGTSTP) {
+      install(signal_number, on_stop_signal);
+    } else if (signal_number == SIGCONT) {
+      install(signal_number, on_continue_signal);
+    } else {
+      install(signal_number, on_ending_signal);
+    }
+  });
+  watching_resize = watch_resize;
+  if (watch_resize) {
+    struct sigaction action {};
+    action.sa_handler = on_resize_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGWINCH, &action, &previous_resize_action);
+  }
+}
+
+// Puts back the actions found by install_signal_handlers.
+void remove_signal_handlers() {
+  for_each_handled_signal([](int signal_number) {
+    if (previous_actions[signal_number].sa_handler != SIG_IGN)
+      ::sigaction(signal_number, &previous_actions[signal_number], nullptr);
+  });
+  if (watching_resize) ::sigaction(SIGWINCH, &previous_resize_action, nullptr);
+  watching_resize = false;
+}
+
 }  // namespace
+
+bool take_terminal(int input_fd, int output_fd) {
+  SignalsHeld held;
+  if (saved.active) return false;
+  saved.output_fd = output_fd;
+  if (input_fd >= 0 && ::tcgetattr(input_fd, &saved.original) == 0) {
+    saved.raw = saved.original;
+    saved.raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    saved.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    saved.raw.c_cc[VMIN] = 0;
+    saved.raw.c_cc[VTIME] = 0;
+    saved.input_fd = input_fd;
+    // Started in the background: the keyboard becomes raw when the job is brought to
+    // the foreground (SIGCONT).
+    if (in_foreground(input_fd) && ::tcsetattr(input_fd, TCSANOW, &saved.raw) == 0)
+      saved.raw_on = 1;
+  }
+  install_signal_handlers(output_fd >= 0);
+  saved.taken = 1;
+  saved.active = 1;
+  return true;
+}
+
+void release_terminal() {
+  SignalsHeld held;
+  if (!saved.active) return;
+  give_back();
+  saved.active = 0;
+  remove_signal_handlers();
+  saved.input_fd = -1;
+  saved.output_fd = -1;
+  saved.raw_on = 0;
+  saved.region_length = 0;
+}
+
+int terminal_input_fd() {
+  return saved.input_fd;
+}
+
+int terminal_output_fd() {
+  return saved.output_fd;
+}
+
+bool terminal_input_raw() {
+  return saved.raw_on != 0;
+}
+
+bool terminal_in_force() {
+  return saved.taken != 0;
+}
+
+void set_region_bytes(const char* bytes, std::size_t length) {
+  if (length > sizeof saved.region_bytes) return;
+  SignalsHeld held;
+  std::memcpy(saved.region_bytes, bytes, length);
+  saved.region_length = length;
+}
+
+void set_line_open(bool open) {
+  saved.line_open = open ? 1 : 0;
+}
+
+bool consume_resumed() {
+  if (!saved.resumed) return false;
+  saved.resumed = 0;
+  return true;
+}
+
+bool consume_resized() {
+  if (!saved.resized) return false;
+  saved.resized = 0;
+  return true;
+}
 
 // The signal path's own writer rather than write_all: it calls nothing but write(2), so
 // it is safe in a handler, and it gives up on any failure but EINTR where write_all would
@@ -125,71 +288,6 @@ BackgroundStopsHeld::BackgroundStopsHeld() {
 
 BackgroundStopsHeld::~BackgroundStopsHeld() {
   ::sigprocmask(SIG_SETMASK, &before_, nullptr);
-}
-
-void give_back() {
-  int saved_errno = errno;
-  BackgroundStopsHeld unstoppable;
-  if (saved.output_fd >= 0) {
-    if (saved.taken && saved.region_length > 0)
-      write_raw(saved.output_fd, restore_bytes, sizeof restore_bytes - 1);
-    if (saved.line_open) {
-      write_raw(saved.output_fd, "\r\n", 2);
-      saved.line_open = 0;
-    }
-  }
-  if (saved.raw_on) ::tcsetattr(saved.input_fd, TCSANOW, &saved.original);
-  saved.raw_on = 0;
-  saved.taken = 0;
-  errno = saved_errno;
-}
-
-void take_back() {
-  int saved_errno = errno;
-  BackgroundStopsHeld unstoppable;
-  int probe = saved.input_fd >= 0 ? saved.input_fd : saved.output_fd;
-  if (probe >= 0 && !in_foreground(probe)) {
-    errno = saved_errno;
-    return;  // put in the background: wait for the SIGCONT of the next fg
-  }
-  if (saved.input_fd >= 0 && ::tcsetattr(saved.input_fd, TCSANOW, &saved.raw) == 0)
-    saved.raw_on = 1;
-  if (saved.output_fd >= 0 && saved.region_length > 0)
-    write_raw(saved.output_fd, saved.region_bytes, saved.region_length);
-  saved.taken = 1;
-  saved.resumed = 1;
-  errno = saved_errno;
-}
-
-void install_signal_handlers(bool watch_resize) {
-  for_each_handled_signal([](int signal_number) {
-    ::sigaction(signal_number, nullptr, &previous_actions[signal_number]);
-    if (previous_actions[signal_number].sa_handler == SIG_IGN) return;
-    if (signal_number == SIGTSTP) {
-      install(signal_number, on_stop_signal);
-    } else if (signal_number == SIGCONT) {
-      install(signal_number, on_continue_signal);
-    } else {
-      install(signal_number, on_ending_signal);
-    }
-  });
-  watching_resize = watch_resize;
-  if (watch_resize) {
-    struct sigaction action {};
-    action.sa_handler = on_resize_signal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGWINCH, &action, &previous_resize_action);
-  }
-}
-
-void remove_signal_handlers() {
-  for_each_handled_signal([](int signal_number) {
-    if (previous_actions[signal_number].sa_handler != SIG_IGN)
-      ::sigaction(signal_number, &previous_actions[signal_number], nullptr);
-  });
-  if (watching_resize) ::sigaction(SIGWINCH, &previous_resize_action, nullptr);
-  watching_resize = false;
 }
 
 SignalsHeld::SignalsHeld() {

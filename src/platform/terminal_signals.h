@@ -1,33 +1,34 @@
-// The terminal's saved state that the signal handlers read, the handlers themselves, and
+// The terminal's saved state, which only the functions here touch: the signal handlers,
 // giving the terminal back and taking it back. Inside the platform layer only.
 #pragma once
-
-#include <termios.h>
 
 #include <csignal>
 #include <cstddef>
 
 namespace platform {
 
-// Everything the signal handlers need, prepared in advance so that they only call
-// tcsetattr and write.
-struct SavedTerminal {
-  volatile sig_atomic_t active = 0;  // between begin() and restore()
-  volatile sig_atomic_t taken = 0;   // the region and raw input are in force right now
-  volatile sig_atomic_t raw_on = 0;  // the input terminal is in raw mode right now
-  volatile sig_atomic_t line_open = 0;
-  volatile sig_atomic_t resumed = 0;
-  volatile sig_atomic_t resized = 0;
-  int input_fd = -1;  // the input terminal, raw while the process is in the foreground
-  termios original{};
-  termios raw{};
-  int output_fd = -1;
-  std::size_t region_length = 0;  // 0: no region is set
-  char region_bytes[64] = {};     // sets the scrolling region again
-};
+// Takes the terminal for the process: input_fd (a terminal, or -1) has its modes saved
+// and becomes raw while the process is in the foreground; output_fd (or -1) shows the
+// output. The handlers are installed in any case. Returns false, taking nothing, while
+// another terminal is taken.
+bool take_terminal(int input_fd, int output_fd);
+// Gives the terminal back as found, removes the handlers and forgets the terminal.
+void release_terminal();
 
-// The one terminal of the process. The main code changes it only with the signals held.
-extern SavedTerminal saved_terminal;
+// The taken terminal's input and output, -1 where there is none.
+int terminal_input_fd();
+int terminal_output_fd();
+// Whether the input terminal is raw right now (not while the process is in the background).
+bool terminal_input_raw();
+// Whether the region and raw input are in force right now.
+bool terminal_in_force();
+
+// The bytes that set the scrolling region again after a stop (length 0: no region).
+void set_region_bytes(const char* bytes, std::size_t length);
+void set_line_open(bool open);
+// Each reads and clears its flag.
+bool consume_resumed();
+bool consume_resized();
 
 // Writes with write(2) alone. Async-signal-safe.
 void write_raw(int fd, const char* data, std::size_t size);
@@ -47,20 +48,6 @@ class BackgroundStopsHeld {
  private:
   sigset_t before_;
 };
-
-// Ends an open line, resets the scrolling region and puts the termios back as found.
-// Async-signal-safe; errno is left as it was.
-void give_back();
-
-// After a stop: raw input and the scrolling region again, when in the foreground.
-// Async-signal-safe; errno is left as it was.
-void take_back();
-
-// Handlers for every signal that ends the process by default, for SIGTSTP and SIGCONT, and
-// for SIGWINCH when watch_resize. A signal the caller chose to ignore stays ignored.
-void install_signal_handlers(bool watch_resize);
-// Puts back the actions found by install_signal_handlers.
-void remove_signal_handlers();
 
 // Keeps the handlers away while the main code changes what they read.
 class SignalsHeld {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/terminal.h"
+#include "platform/terminal_session.h"
 #include "report/console.h"
 #include "report/terminal_screen.h"
 

@@ -114,31 +114,26 @@ Arguments read_arguments(const std::vector<std::string>& arguments) {
   return result;
 }
 
-std::string command_text(std::string_view command_tail) {
-  std::size_t start = command_tail.find_first_not_of(' ');
-  if (start == std::string_view::npos) return {};
-  std::string_view text = command_tail.substr(start);
-  std::size_t end = text.find_first_of(std::string_view("\r\0", 2));
-  return std::string(text.substr(0, end));
-}
-
 const std::string& WordTable::word(std::int64_t i) const {
   static const std::string none;
   if (i < 1 || i > capacity) return none;
   return words[i - 1];
 }
 
-WordTable split_words(std::string_view command_text) {
+WordTable take_words(const std::vector<std::string>& arguments) {
   WordTable table;
-  unsigned char prev_char = ' ';
-  for (char ch : command_text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 33 && c <= 122) {
-      if (table.word_count <= WordTable::capacity) table.words[table.word_count - 1] += ch;
-    } else if (c == ' ') {
-      if (prev_char != ' ') ++table.word_count;
+  table.word_count = static_cast<std::int64_t>(arguments.size());
+  for (std::int64_t i = 1; i <= table.word_count && i <= WordTable::capacity; ++i) {
+    const std::string& argument = arguments[static_cast<std::size_t>(i - 1)];
+    std::string& word = table.words[static_cast<std::size_t>(i - 1)];
+    if (i <= 2) {
+      word = argument;
+      continue;
     }
-    prev_char = c;
+    for (char ch : argument) {
+      unsigned char c = static_cast<unsigned char>(ch);
+      if (c >= 33 && c <= 122) word += ch;
+    }
   }
   return table;
 }

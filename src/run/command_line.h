@@ -1,5 +1,5 @@
-// The command line: the options ("--" arguments), the command text, its words, and the
-// /S, /E and /P switches.
+// The command line: the options ("--" arguments), its words, the two file names and
+// the /S, /E and /P switches.
 #pragma once
 
 #include <array>
@@ -45,20 +45,19 @@ struct Arguments {
 // what comes after it is not looked at.
 Arguments read_arguments(const std::vector<std::string>& arguments);
 
-// The command tail with blanks at its start removed, cut at the first carriage return or
-// NUL. Letters keep their case: file names are opened as typed.
-std::string command_text(std::string_view command_tail);
-
 struct WordTable {
   static constexpr std::int64_t capacity = 8;
   std::array<std::string, capacity> words;  // words[0] is word 1
-  std::int64_t word_count = 1;
+  std::int64_t word_count = 0;              // the words given, those past the table too
 
   // Word i, counted from 1; empty past the table.
   const std::string& word(std::int64_t i) const;
 };
 
-WordTable split_words(std::string_view command_text);
+// One word per argument. Words 1 and 2, the file names, are the arguments exactly as
+// given, every byte and its case kept. Each later argument is one switch word of the
+// codes 33 to 122 it holds, the others dropped; words past the table are counted only.
+WordTable take_words(const std::vector<std::string>& arguments);
 
 std::string upper_case(std::string_view text);
 

@@ -19,81 +19,78 @@ std::vector<std::string> words_of(const WordTable& table) {
   return words;
 }
 
-TEST(CommandTextTest, DropsLeadingBlanksOnlyAndStopsAtCarriageReturnOrNul) {
-  EXPECT_EQ(command_text("   a b "), "a b ");
-  EXPECT_EQ(command_text("\t a"), "\t a");
-  EXPECT_EQ(command_text("a\rb"), "a");
-  EXPECT_EQ(command_text(std::string("a\0b", 3)), "a");
-  EXPECT_EQ(command_text("    "), "");
-  EXPECT_EQ(command_text("Mixed.Case"), "Mixed.Case");
-}
-
-struct SplitCase {
-  const char* text;
+struct TakeCase {
+  std::vector<std::string> arguments;
   std::int64_t word_count;
   std::vector<std::string> words;
 };
 
-// A case prints as its text in test listings.
-void PrintTo(const SplitCase& c, std::ostream* os) {
-  *os << listed_text(c.text);
+// A case prints as its arguments in test listings.
+void PrintTo(const TakeCase& c, std::ostream* os) {
+  for (const std::string& argument : c.arguments)
+    *os << listed_text(argument) << ' ';
 }
 
-const SplitCase split_cases[] = {
-    {"", 1, {""}},
-    {"a.bin b.bin /s:10", 3, {"a.bin", "b.bin", "/s:10"}},
-    {"A.BIN   B.BIN", 2, {"A.BIN", "B.BIN"}},
-    {"A.BIN\tB.BIN", 1, {"A.BINB.BIN"}},
-    {"A.BIN B.BIN ", 3, {"A.BIN", "B.BIN", ""}},
-    {"ONE ", 2, {"ONE", ""}},
-    {"\t A B", 3, {"", "A", "B"}},
-    {"~/x{y}|z\x7f\xe9 b", 2, {"/xyz", "b"}},
-    {"1 2 3 4 5 6 7 8", 8, {"1", "2", "3", "4", "5", "6", "7", "8"}},
-    {"1 2 3 4 5 6 7 8 ", 9, {"1", "2", "3", "4", "5", "6", "7", "8"}},
-    {"1 2 3 4 5 6 7 8 9 10", 10, {"1", "2", "3", "4", "5", "6", "7", "8"}},
+const TakeCase take_cases[] = {
+    {{}, 0, {}},
+    {{"a.bin"}, 1, {"a.bin"}},
+    {{"a.bin", "b.bin", "/s:10"}, 3, {"a.bin", "b.bin", "/s:10"}},
+    // The names as given: blanks, tabs, tildes, braces, bytes above 127 and case.
+    {{"my file", "\t B "}, 2, {"my file", "\t B "}},
+    {{"notes.txt~", "{a}|b\x7f"}, 2, {"notes.txt~", "{a}|b\x7f"}},
+    {{"caf\xc3\xa9.bin", "\xe9\r\n"}, 2, {"caf\xc3\xa9.bin", "\xe9\r\n"}},
+    {{"", ""}, 2, {"", ""}},
+    {{"A.BIN\tB.BIN"}, 1, {"A.BIN\tB.BIN"}},
+    // A switch word keeps the codes 33 to 122 only, blanks included in what goes.
+    {{"a", "b", "/s:1 0", "\t/E:~5\xe9\r", " "}, 5, {"a", "b", "/s:10", "/E:5", ""}},
+    {{"1", "2", "3", "4", "5", "6", "7", "8"}, 8, {"1", "2", "3", "4", "5", "6", "7", "8"}},
+    {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+     10,
+     {"1", "2", "3", "4", "5", "6", "7", "8"}},
 };
 
-class SplitWordsTest : public testing::TestWithParam<SplitCase> {};
+class TakeWordsTest : public testing::TestWithParam<TakeCase> {};
 
-TEST_P(SplitWordsTest, SplitsAtBlanksAndDropsOtherCodes) {
-  const SplitCase& c = GetParam();
-  WordTable table = split_words(c.text);
+TEST_P(TakeWordsTest, NamesAsGivenSwitchWordsOfPrintableCodes) {
+  const TakeCase& c = GetParam();
+  WordTable table = take_words(c.arguments);
   EXPECT_EQ(table.word_count, c.word_count);
   EXPECT_EQ(words_of(table), c.words);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, SplitWordsTest, testing::ValuesIn(split_cases));
+INSTANTIATE_TEST_SUITE_P(Arguments, TakeWordsTest, testing::ValuesIn(take_cases));
 
 struct SwitchCase {
-  const char* text;
+  std::vector<std::string> arguments;
   Settings expected;
 };
 
-// A case prints as its text in test listings.
+// A case prints as its arguments in test listings.
 void PrintTo(const SwitchCase& c, std::ostream* os) {
-  *os << listed_text(c.text);
+  for (const std::string& argument : c.arguments)
+    *os << listed_text(argument) << ' ';
 }
 
 const SwitchCase switch_cases[] = {
-    {"A B", {0, 100000000, 0}},
-    {"A B /S:1000", {1000, 100000000, 0}},
-    {"a b /s:10", {10, 100000000, 0}},
-    {"A B /E=2000", {0, 2000, 0}},
-    {"A B /P24", {0, 100000000, 4}},
-    {"A B /E", {0, 0, 0}},
-    {"A B /S:&H400", {1024, 100000000, 0}},
-    {"A B /P:20LINES", {0, 100000000, 20}},
-    {"A B /X:5", {0, 100000000, 0}},
-    {"A B S:10", {0, 100000000, 0}},
-    {"A B /S:10 /S:20", {20, 100000000, 0}},
-    {"A B /S:&HFFFF", {-1, 100000000, 0}},
-    {"A B /P:-3", {0, 100000000, -3}},
-    {"A B /S:2.5 /E:3.5", {2, 4, 0}},
-    {"A B /S:4500000000", {4500000000, 100000000, 0}},
-    {"A B ", {0, 100000000, 0}},
+    {{"A", "B"}, {0, 100000000, 0}},
+    {{"A", "B", "/S:1000"}, {1000, 100000000, 0}},
+    {{"a", "b", "/s:10"}, {10, 100000000, 0}},
+    {{"A", "B", "/E=2000"}, {0, 2000, 0}},
+    {{"A", "B", "/P24"}, {0, 100000000, 4}},
+    {{"A", "B", "/E"}, {0, 0, 0}},
+    {{"A", "B", "/S:&H400"}, {1024, 100000000, 0}},
+    {{"A", "B", "/P:20LINES"}, {0, 100000000, 20}},
+    {{"A", "B", "/X:5"}, {0, 100000000, 0}},
+    {{"A", "B", "S:10"}, {0, 100000000, 0}},
+    {{"A", "B", "/S:10", "/S:20"}, {20, 100000000, 0}},
+    {{"A", "B", "/S:&HFFFF"}, {-1, 100000000, 0}},
+    {{"A", "B", "/P:-3"}, {0, 100000000, -3}},
+    {{"A", "B", "/S:2.5", "/E:3.5"}, {2, 4, 0}},
+    {{"A", "B", "/S:4500000000"}, {4500000000, 100000000, 0}},
+    {{"A", "B", ""}, {0, 100000000, 0}},
     // Words past the eighth have no place in the table and are ignored.
-    {"A B 3 4 5 6 7 8 /S:5", {0, 100000000, 0}},
-    {"A B 3 4 5 6 7 /S:5", {5, 100000000, 0}},
+    {{"A", "B", "3", "4", "5", "6", "7", "8", "/S:5"}, {0, 100000000, 0}},
+    {{"A", "B", "3", "4", "5", "6", "7", "/S:5"}, {5, 100000000, 0}},
 };
 
 class ReadSwitchesTest : public testing::TestWithParam<SwitchCase> {};
@@ -101,7 +98,7 @@ class ReadSwitchesTest : public testing::TestWithParam<SwitchCase> {};
 TEST_P(ReadSwitchesTest, SetsTheRange) {
   const SwitchCase& c = GetParam();
   Settings settings;
-  read_switches(split_words(c.text), settings);
+  read_switches(take_words(c.arguments), settings);
   EXPECT_EQ(settings.start_offset, c.expected.start_offset);
   EXPECT_EQ(settings.end_offset, c.expected.end_offset);
   EXPECT_EQ(settings.page_length, c.expected.page_length);
@@ -111,15 +108,15 @@ INSTANTIATE_TEST_SUITE_P(Words, ReadSwitchesTest, testing::ValuesIn(switch_cases
 
 TEST(SwitchValueTest, EveryWordIsReadAsANumberWhateverItsCode) {
   Settings settings;
-  EXPECT_THROW(read_switches(split_words("A B /X:1E999"), settings), NumberError);
-  EXPECT_THROW(read_switches(split_words("A B /S:99999%"), settings), NumberError);
-  EXPECT_THROW(read_switches(split_words("A B /S:1E300"), settings), NumberError);
+  EXPECT_THROW(read_switches(take_words({"A", "B", "/X:1E999"}), settings), NumberError);
+  EXPECT_THROW(read_switches(take_words({"A", "B", "/S:99999%"}), settings), NumberError);
+  EXPECT_THROW(read_switches(take_words({"A", "B", "/S:1E300"}), settings), NumberError);
 }
 
 TEST(ReadSwitchesTest, AValueThatCannotBeHeldNamesItsWord) {
   Settings settings;
   try {
-    read_switches(split_words("A B /S:1 /E:1E999"), settings);
+    read_switches(take_words({"A", "B", "/S:1", "/E:1E999"}), settings);
     ADD_FAILURE() << "no NumberError";
   } catch (const NumberError& error) {
     EXPECT_STREQ(error.what(), "Overflow");

@@ -3,7 +3,7 @@
 // what it writes through and what it gives back are set aside before.
 #pragma once
 
-#include "platform/terminal.h"
+#include "platform/terminal_session.h"
 #include "run/run.h"
 
 namespace run {

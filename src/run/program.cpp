@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "platform/process.h"
-#include "platform/terminal.h"
+#include "platform/terminal_session.h"
 #include "report/console.h"
 #include "report/error_lines.h"
 #include "report/keyboard.h"
@@ -43,7 +43,7 @@ int run_with(const Arguments& arguments, platform::TerminalSession& terminal,
   if (arguments.options.for_scripts()) {
     keyboard = std::make_unique<report::NoKeys>();
   } else if (input_is_terminal) {
-    keyboard = std::make_unique<report::TerminalKeyboard>(terminal, flush);
+    keyboard = std::make_unique<report::TerminalKeyboard>(terminal.keys(), flush);
   } else {
     keys = std::make_unique<report::RedirectedKeyboard>(platform::standard_input, flush);
     // Polls flush the output now and then, also while the input has keys waiting: a
@@ -89,7 +89,7 @@ int run_program(int argc, char** argv) {
   end_on_out_of_memory(terminal);
   platform::fill_closed_standard_descriptors();
   platform::ignore_broken_pipe();
-  Arguments arguments = read_arguments(std::vector<std::string>(argv + 1, argv + argc));
+  Arguments arguments = read_arguments(platform::arguments(argc, argv));
   const Options& options = arguments.options;
   if (!arguments.error.empty() || options.help || options.version) return answer(arguments);
   // A run for scripts leaves the terminal alone: Ctrl-C ends it like any command.

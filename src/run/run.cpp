@@ -124,7 +124,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
     put_page_length_line(console, settings.page_length);
     put_file_name_line(console, file1_name, file2_name);
   }
-  if (upper_case(file1_name) == upper_case(file2_name)) {
+  // Byte for byte: on a file system that tells a.txt from A.TXT they are two files.
+  if (file1_name == file2_name) {
     run.outcome.trouble = true;
     if (run.classic()) {
       console.beep();
@@ -194,12 +195,7 @@ void run_to_its_end(const Arguments& arguments, const RunState& run,
   const std::int64_t run_start = run.io.console.lines_put();
   if (run.classic()) put_banner(run.io.console);
 
-  std::string command_tail;
-  for (const std::string& word : arguments.words) {
-    if (&word != &arguments.words.front()) command_tail += ' ';
-    command_tail += word;
-  }
-  WordTable table = split_words(command_text(command_tail));
+  WordTable table = take_words(arguments.words);
   if (table.word_count < 2) {
     run.outcome.trouble = true;
     if (run.classic()) {
@@ -254,10 +250,8 @@ RunOutcome run_sequence(const Arguments& arguments, const RunIo& io) {
   return outcome;
 }
 
-RunOutcome run_sequence(std::string_view command_tail, const RunIo& io) {
-  Arguments arguments;
-  arguments.words.emplace_back(command_tail);
-  return run_sequence(arguments, io);
+RunOutcome run_sequence(const std::vector<std::string>& words, const RunIo& io) {
+  return run_sequence(Arguments{Options{}, words, ""}, io);
 }
 
 }  // namespace run

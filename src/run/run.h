@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "compare/file_access.h"
 #include "compare/scan.h"
@@ -47,8 +49,8 @@ int exit_status(const Options& options, const RunOutcome& outcome);
 // nothing there, reads no key, and tells its errors as lines.
 RunOutcome run_sequence(const Arguments& arguments, const RunIo& io);
 
-// The classic run on a command tail, its words separated by blanks.
-RunOutcome run_sequence(std::string_view command_tail, const RunIo& io);
+// The classic run on these words.
+RunOutcome run_sequence(const std::vector<std::string>& words, const RunIo& io);
 
 // The fatal error report: its lines, then, when interactive, the wait for a key. The
 // caller closes the files. Nothing on this path allocates, so that it serves a failed

@@ -131,7 +131,8 @@ class TerminalPagePause : public ::testing::Test {
 TEST_F(TerminalPagePause, PromptFollowsFirstDifferenceLineAndWaits) {
   EXPECT_EQ(session_.row_text(14), a_against_b_line(0));
   EXPECT_EQ(session_.cursor(), (ZeroBasedCursor{15, static_cast<int>(pause_prompt.size())}));
-  session_.settle(300ms);
+  ASSERT_TRUE(session_.wait_until([&] { return ended_or_waiting_for_a_key(session_); }))
+      << session_.screen_dump();
   EXPECT_TRUE(session_.running());
   EXPECT_EQ(session_.row_text(16), "") << session_.screen_dump();
 }
@@ -244,7 +245,11 @@ TEST(TerminalKeys, FatalReportWaitsForOneKeyAfterDiscardingTypeAhead) {
   EXPECT_EQ(session.row_text(7), "Hit any key to return to system") << session.screen_dump();
   EXPECT_EQ(session.cursor(), (ZeroBasedCursor{7, 31}));
 
-  session.settle(1500ms);
+  // Its short pause over, the keys typed ahead gone with it, the report waits for a key
+  // with no time limit.
+  ASSERT_TRUE(session.wait_until([&] { return ended_or_waiting_for_a_key(session); }))
+      << "the report did not come to wait\n"
+      << session.screen_dump();
   ASSERT_TRUE(session.running()) << "the report did not wait for a key\n" << session.screen_dump();
   session.type("k");
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();

@@ -31,15 +31,9 @@ TEST(TerminalMemoryLimit, EveryRunLeavesTheTerminalAsFound) {
     options.launcher = {prlimit_path, "--as=" + std::to_string(limit), "--"};
     PtySession session(25, 80);
     session.start(DUOSCAN_BINARY, options);
-    // The fatal report on the terminal waits for a key, and throws away what is typed
-    // during its short pause: keep typing until one is taken.
-    session.wait_until([&] {
-      return !session.running() || session.screen_contains("Hit any key to return to system");
-    });
-    for (int tries = 0; tries < 15 && session.running(); ++tries) {
-      session.type("k");
-      session.wait_until([&] { return !session.running(); }, 1s);
-    }
+    // A complete run ends by itself; the fatal report waits for a key.
+    answer_the_fatal_report(session);
+    if (HasFatalFailure()) return;
     std::optional<int> status = session.wait_for_exit();
     ASSERT_TRUE(status.has_value()) << "the program did not end\n" << session.screen_dump();
     // The loader gave up before the program ran: nothing of ours to judge.

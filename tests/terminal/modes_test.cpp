@@ -20,6 +20,8 @@ struct EndingCase {
   // Waits for the moment to act, then ends the run.
   std::function<void(PtySession&)> end_run;
   int expected_signal;  // 0: the program exits with status 0
+  // Compares files long enough that a scan is still going when the run is ended.
+  bool long_files = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const EndingCase& c) {
@@ -46,48 +48,24 @@ const std::vector<EndingCase> ending_cases = {
      {"a.bin", "b.bin", "/S:99999%"},
      [](PtySession& s) {
        ASSERT_TRUE(s.wait_for_text("Hit any key to return to system")) << s.screen_dump();
-       // A key typed during the report's short pause is thrown away: keep typing until
-       // one is taken.
-       for (int tries = 0; tries < 15 && s.running(); ++tries) {
-         s.type("k");
-         s.wait_until([&] { return !s.running(); }, 1s);
-       }
+       answer_the_fatal_report(s);
      },
      0},
-    {"SigtermAtPause",
-     {"a.bin", "b.bin", "/P:15"},
-     [](PtySession& s) {
-       wait_for_pause(s);
-       s.send_signal(SIGTERM);
-     },
-     SIGTERM},
-    {"SighupAtPause",
-     {"a.bin", "b.bin", "/P:15"},
-     [](PtySession& s) {
-       wait_for_pause(s);
-       s.send_signal(SIGHUP);
-     },
-     SIGHUP},
-    {"SigintAtPause",
-     {"a.bin", "b.bin", "/P:15"},
-     [](PtySession& s) {
-       wait_for_pause(s);
-       s.send_signal(SIGINT);
-     },
-     SIGINT},
     {"SigtermDuringScan",
-     {"big1.bin", "big2.bin"},
+     {"long1.bin", "long2.bin"},
      [](PtySession& s) {
        ASSERT_TRUE(s.wait_until([&] { return shows_difference_line(s); })) << s.screen_dump();
        s.send_signal(SIGTERM);
      },
-     SIGTERM},
+     SIGTERM,
+     true},
 };
 
-// Every other signal whose default action ends the process, sent at the pause: the
-// terminal is given back first, then the same signal ends the process.
-std::vector<EndingCase> with_other_ending_signals(std::vector<EndingCase> cases) {
+// Every signal whose default action ends the process, sent at the pause: the terminal is
+// given back first, then the same signal ends the process.
+std::vector<EndingCase> with_ending_signals(std::vector<EndingCase> cases) {
   const std::pair<std::string, int> signals[] = {
+      {"Sigterm", SIGTERM},   {"Sighup", SIGHUP},       {"Sigint", SIGINT},
       {"Sigquit", SIGQUIT},   {"Sigusr1", SIGUSR1},     {"Sigusr2", SIGUSR2},
       {"Sigalrm", SIGALRM},   {"Sigvtalrm", SIGVTALRM}, {"Sigprof", SIGPROF},
       {"Sigxcpu", SIGXCPU},   {"Sigxfsz", SIGXFSZ},     {"Sigabrt", SIGABRT},
@@ -115,8 +93,10 @@ TEST_P(RunEnding, LeavesTerminalModesAndScrollingAsFound) {
   TempDir directory;
   directory.make_file("a.bin", std::string(100, 'A'));
   directory.make_file("b.bin", std::string(100, 'B'));
-  directory.make_file("big1.bin", std::string(8 << 20, 'A'));
-  directory.make_file("big2.bin", std::string(8 << 20, 'B'));
+  if (c.long_files) {
+    directory.make_file("long1.bin", std::string(8 << 20, 'A'));
+    directory.make_file("long2.bin", std::string(8 << 20, 'B'));
+  }
   PtySession session(25, 80);
   session.start(DUOSCAN_BINARY, in_directory(directory, c.args));
   c.end_run(session);
@@ -143,7 +123,7 @@ TEST_P(RunEnding, LeavesTerminalModesAndScrollingAsFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalModes, RunEnding,
-                         ::testing::ValuesIn(with_other_ending_signals(ending_cases)),
+                         ::testing::ValuesIn(with_ending_signals(ending_cases)),
                          [](const ::testing::TestParamInfo<EndingCase>& info) {
                            return info.param.name;
                          });

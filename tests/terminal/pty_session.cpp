@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +292,22 @@ bool PtySession::stopped() const {
   // The state follows the command name, which is in parentheses and may hold blanks.
   std::size_t name_end = line.rfind(')');
   return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
+}
+
+bool PtySession::waits_without_time_limit() const {
+  if (child_ < 0 || exit_status_) return false;
+  // The number of the system call the child is blocked in, then its arguments in hex.
+  std::ifstream syscall("/proc/" + std::to_string(child_) + "/syscall");
+  long number = -1;
+  std::string fds, count, limit;
+  if (!(syscall >> number >> fds >> count >> limit)) return false;
+  unsigned long long limit_value = std::stoull(limit, nullptr, 16);
+#ifdef SYS_poll
+  // poll's timeout is an int: -1 waits for ever.
+  if (number == SYS_poll) return (limit_value & 0xFFFFFFFFu) == 0xFFFFFFFFu;
+#endif
+  // ppoll has no time limit when its timeout pointer is null.
+  return number == SYS_ppoll && limit_value == 0;
 }
 
 void PtySession::count_cursor_queries(const char* bytes, std::size_t length) {

@@ -101,7 +101,8 @@ TEST_P(StopFromOutside, AtPagePauseKeepsWaitingForARawKey) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(session_.wait_until([&] { return keyboard_is_raw(session_); }))
       << describe_mode_difference(session_.modes_at_start(), session_.terminal_modes());
-  session_.settle(200ms);
+  ASSERT_TRUE(session_.wait_until([&] { return ended_or_waiting_for_a_key(session_); }))
+      << session_.screen_dump();
   ASSERT_TRUE(session_.running());
   EXPECT_FALSE(session_.screen_contains(a_against_b_line(1))) << "the pause ended without a key\n"
                                                               << session_.screen_dump();

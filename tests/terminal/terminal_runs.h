@@ -74,6 +74,24 @@ inline bool shows_difference_line(const PtySession& session) {
   return false;
 }
 
+// The program has ended, or it waits for a key with no time limit.
+inline bool ended_or_waiting_for_a_key(PtySession& session) {
+  return !session.running() || session.waits_without_time_limit();
+}
+
+// Answers the fatal report's question once it is asked: the report throws away what is
+// typed during its short pause, so the key goes in once the wait after it has begun.
+inline void answer_the_fatal_report(PtySession& session) {
+  ASSERT_TRUE(session.wait_until([&] {
+    return !session.running() || session.screen_contains("Hit any key to return to system");
+  })) << session.screen_dump();
+  if (!session.running()) return;
+  ASSERT_TRUE(session.wait_until([&] { return ended_or_waiting_for_a_key(session); }))
+      << "the report did not come to wait for its key\n"
+      << session.screen_dump();
+  if (session.running()) session.type("k");
+}
+
 // No echo and no line editing: keys reach the program as typed.
 inline bool keyboard_is_raw(const PtySession& session) {
   return (session.terminal_modes().c_lflag & (ICANON | ECHO)) == 0;

@@ -2,13 +2,11 @@
 // keyboard input, and giving it back as it was found on every way out, signals included.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "platform/cursor_report.h"
-#include "platform/key_input.h"
+#include "platform/terminal_keys.h"
 
 namespace platform {
 
@@ -19,22 +17,27 @@ struct TerminalSize {
 
 std::optional<TerminalSize> terminal_size(int fd);
 
-// The one terminal of the process, from begin() to restore(). A signal that ends or
-// stops the process restores the terminal first; SIGCONT takes it back.
-class TerminalSession final : public KeyInput {
+// The terminal of the process, from begin() to restore(). A signal that ends or stops
+// the process restores the terminal first; SIGCONT takes it back.
+class TerminalSession final {
  public:
   TerminalSession() = default;
-  ~TerminalSession() override;
+  ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   // input_fd: a terminal whose input becomes raw (bytes as typed, no echo, no signals
   // from keys, reads that never wait), or -1. output_fd: the terminal that shows the
   // output, or -1. Either may be -1; the signal handlers are installed in any case.
+  // The signal handlers serve one terminal: a second session begun while one is under
+  // way throws std::logic_error.
   void begin(int input_fd, int output_fd);
 
+  // The raw keyboard, while the session is under way.
+  TerminalKeys& keys() { return keys_; }
+
   // Asks the output terminal where its cursor is, when the input is that terminal, raw.
-  // Bytes typed meanwhile are kept for read_now.
+  // Bytes typed meanwhile are kept for the keyboard.
   std::optional<CursorPosition> query_cursor(std::int64_t timeout_ms);
 
   // Makes rows 1 to rows of the output terminal its scrolling region. A cursor on the
@@ -53,16 +56,9 @@ class TerminalSession final : public KeyInput {
   // Termios as found, scrolling region reset, cursor left after the last line. Idempotent.
   void restore();
 
-  // The raw keyboard (terminal_keys.cpp).
-  std::size_t read_now(unsigned char* buffer, std::size_t size) override;
-  InputState wait(std::int64_t timeout_ms) override;
-  void discard() override;
-  bool ended() const override { return hung_up_; }
-
  private:
-  std::string type_ahead_;  // read while waiting for the cursor report
+  TerminalKeys keys_;
   bool begun_ = false;
-  bool hung_up_ = false;
   // The keyboard is the terminal that shows the output, where its answers arrive.
   bool keyboard_shows_output_ = false;
 };

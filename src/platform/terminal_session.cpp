@@ -1,0 +1,84 @@
+#include "platform/terminal_session.h"
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/terminal_signals.h"
+
+namespace platform {
+
+std::optional<TerminalSize> terminal_size(int fd) {
+  struct winsize size {};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+    return std::nullopt;
+  return TerminalSize{size.ws_row, size.ws_col};
+}
+
+TerminalSession::~TerminalSession() {
+  restore();
+}
+
+void TerminalSession::begin(int input_fd, int output_fd) {
+  if (begun_) return;
+  if (!take_terminal(input_fd, output_fd))
+    throw std::logic_error("a second terminal session while one is under way");
+  begun_ = true;
+  struct stat input_device {};
+  struct stat output_device {};
+  keyboard_shows_output_ =
+      input_fd >= 0 && output_fd >= 0 && ::fstat(input_fd, &input_device) == 0 &&
+      ::fstat(output_fd, &output_device) == 0 && input_device.st_rdev == output_device.st_rdev;
+}
+
+std::optional<CursorPosition> TerminalSession::query_cursor(std::int64_t timeout_ms) {
+  // The answer comes back as input of the terminal asked: without our own raw keyboard
+  // there it would be mixed with what the user types for the shell, or, with the
+  // keyboard on another terminal, never reach us, so the question is not asked at all.
+  if (!begun_ || terminal_output_fd() < 0 || !terminal_in_force() || !terminal_input_raw() ||
+      !keyboard_shows_output_)
+    return std::nullopt;
+  write_raw(terminal_output_fd(), "\x1b[6n", 4);
+  return keys_.read_cursor_report(timeout_ms);
+}
+
+void TerminalSession::set_scrolling_region(std::int64_t rows) {
+  if (!begun_ || terminal_output_fd() < 0 || rows < 1) return;
+  char bytes[64];
+  // ESC D then ESC M: a no-op, except on the bottom row, where the screen scrolls up.
+  int length = std::snprintf(bytes, sizeof bytes,
+                             "\x1b"
+                             "D\x1b"
+                             "M\x1b"
+                             "7\x1b[1;%lldr\x1b"
+                             "8",
+                             static_cast<long long>(rows));
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof bytes) return;
+  set_region_bytes(bytes, static_cast<std::size_t>(length));
+  // In the background the region waits for SIGCONT: the shell owns the screen now.
+  if (terminal_in_force() && in_foreground(terminal_output_fd()))
+    write_raw(terminal_output_fd(), bytes, static_cast<std::size_t>(length));
+}
+
+void TerminalSession::set_line_open(bool open) {
+  platform::set_line_open(open);
+}
+
+bool TerminalSession::consume_resized() {
+  return platform::consume_resized();
+}
+
+bool TerminalSession::consume_resumed() {
+  return platform::consume_resumed();
+}
+
+void TerminalSession::restore() {
+  if (!begun_) return;
+  begun_ = false;
+  release_terminal();
+  keys_.clear();
+}
+
+}  // namespace platform
