@@ -24,8 +24,9 @@ void fill_closed_standard_descriptors() {
   }
 }
 
-void ignore_broken_pipe() {
+void ignore_output_signals() {
   (void)std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace platform

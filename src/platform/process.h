@@ -1,5 +1,5 @@
 // Process facts: the argument list, and the start-up settings every run needs (a closed
-// pipe must not kill the process).
+// pipe or a file-size limit must not kill the process).
 #pragma once
 
 #include <string>
@@ -14,7 +14,8 @@ std::vector<std::string> arguments(int argc, char** argv);
 // without them, so that no file opened later takes their place.
 void fill_closed_standard_descriptors();
 
-// Writes to a closed pipe then fail with EPIPE instead of raising SIGPIPE.
-void ignore_broken_pipe();
+// Writes fail with an error instead of raising a signal that ends the process: EPIPE on a
+// closed pipe instead of SIGPIPE, EFBIG past the file-size limit instead of SIGXFSZ.
+void ignore_output_signals();
 
 }  // namespace platform

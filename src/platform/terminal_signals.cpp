@@ -29,11 +29,13 @@ struct SavedTerminal {
 
 SavedTerminal saved;
 
-// Every signal whose default action ends the process; the real-time ones as well.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP,    SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,
-                                  SIGALRM, SIGVTALRM, SIGPROF,   SIGXCPU, SIGXFSZ, SIGABRT,
-                                  SIGSEGV, SIGBUS,    SIGFPE,    SIGILL,  SIGTRAP, SIGSYS,
-                                  SIGIO,   SIGPWR,    SIGSTKFLT, SIGPIPE};
+// Every signal whose default action ends the process; the real-time ones as well. SIGXFSZ
+// is not among them: it is ignored from the start, so that a write past the file-size
+// limit fails with EFBIG like any other failed write.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSEGV,
+                                  SIGBUS,  SIGFPE,    SIGILL,  SIGTRAP, SIGSYS,  SIGIO,
+                                  SIGPWR,  SIGSTKFLT, SIGPIPE};
 
 // The handled signals: those that end the process, SIGTSTP and SIGCONT.
 template <typename Action>

@@ -88,7 +88,7 @@ int run_program(int argc, char** argv) {
   platform::TerminalSession terminal;
   end_on_out_of_memory(terminal);
   platform::fill_closed_standard_descriptors();
-  platform::ignore_broken_pipe();
+  platform::ignore_output_signals();
   Arguments arguments = read_arguments(platform::arguments(argc, argv));
   const Options& options = arguments.options;
   if (!arguments.error.empty() || options.help || options.version) return answer(arguments);

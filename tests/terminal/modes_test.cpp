@@ -65,13 +65,11 @@ const std::vector<EndingCase> ending_cases = {
 // given back first, then the same signal ends the process.
 std::vector<EndingCase> with_ending_signals(std::vector<EndingCase> cases) {
   const std::pair<std::string, int> signals[] = {
-      {"Sigterm", SIGTERM},   {"Sighup", SIGHUP},       {"Sigint", SIGINT},
-      {"Sigquit", SIGQUIT},   {"Sigusr1", SIGUSR1},     {"Sigusr2", SIGUSR2},
-      {"Sigalrm", SIGALRM},   {"Sigvtalrm", SIGVTALRM}, {"Sigprof", SIGPROF},
-      {"Sigxcpu", SIGXCPU},   {"Sigxfsz", SIGXFSZ},     {"Sigabrt", SIGABRT},
-      {"Sigsegv", SIGSEGV},   {"Sigbus", SIGBUS},       {"Sigfpe", SIGFPE},
-      {"Sigill", SIGILL},     {"Sigtrap", SIGTRAP},     {"Sigsys", SIGSYS},
-      {"Sigio", SIGIO},       {"Sigpwr", SIGPWR},       {"Sigstkflt", SIGSTKFLT},
+      {"Sigterm", SIGTERM},   {"Sighup", SIGHUP},    {"Sigint", SIGINT},   {"Sigquit", SIGQUIT},
+      {"Sigusr1", SIGUSR1},   {"Sigusr2", SIGUSR2},  {"Sigalrm", SIGALRM}, {"Sigvtalrm", SIGVTALRM},
+      {"Sigprof", SIGPROF},   {"Sigxcpu", SIGXCPU},  {"Sigabrt", SIGABRT}, {"Sigsegv", SIGSEGV},
+      {"Sigbus", SIGBUS},     {"Sigfpe", SIGFPE},    {"Sigill", SIGILL},   {"Sigtrap", SIGTRAP},
+      {"Sigsys", SIGSYS},     {"Sigio", SIGIO},      {"Sigpwr", SIGPWR},   {"Sigstkflt", SIGSTKFLT},
       {"Sigrtmin", SIGRTMIN}, {"Sigrtmax", SIGRTMAX}};
   for (const auto& [name, number] : signals) {
     int signal_number = number;
@@ -145,6 +143,24 @@ TEST(TerminalModes, SignalsIgnoredAtStartStayIgnored) {
   ASSERT_TRUE(session.running()) << "ended by signal " << session.ending_signal().value_or(0);
   session.type("\x1b");
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+}
+
+// SIGXFSZ, which ends a process by default, ends nothing: a write past the file-size
+// limit fails with EFBIG instead, and the run goes on.
+TEST(TerminalModes, FileSizeSignalEndsNothing) {
+  TempDir directory;
+  directory.make_file("a.bin", std::string(100, 'A'));
+  directory.make_file("b.bin", std::string(100, 'B'));
+  PtySession session(25, 80);
+  session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin", "/P:15"}));
+  ASSERT_TRUE(session.wait_for_text(pause_prompt)) << session.screen_dump();
+  session.send_signal(SIGXFSZ);
+  session.settle(200ms);
+  ASSERT_TRUE(session.running()) << "ended by signal " << session.ending_signal().value_or(0);
+  session.type("\x1b");
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+  EXPECT_EQ(describe_mode_difference(session.modes_at_start(), session.terminal_modes()), "");
+  EXPECT_TRUE(session.scrolls_whole_screen()) << "a scrolling region was left behind";
 }
 
 // While the program runs its keyboard is raw: no echo, no line editing, no signal keys.
