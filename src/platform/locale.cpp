@@ -30,4 +30,9 @@ bool locale_uses_utf8() {
   return utf8;
 }
 
+bool terminal_takes_control_sequences() {
+  const char* term = std::getenv("TERM");
+  return !(term && std::strcmp(term, "dumb") == 0);
+}
+
 }  // namespace platform

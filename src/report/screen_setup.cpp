@@ -12,6 +12,12 @@ namespace {
 constexpr std::int64_t cursor_answer_ms = 250;
 constexpr platform::TerminalSize usual_size = {25, 80};
 
+// The one place that decides how the screen is driven.
+ScreenSetup::Mode mode_for_terminal() {
+  return platform::terminal_takes_control_sequences() ? ScreenSetup::Mode::region
+                                                      : ScreenSetup::Mode::plain;
+}
+
 }  // namespace
 
 void TerminalSink::write(const char* data, std::size_t size) {
@@ -20,9 +26,18 @@ void TerminalSink::write(const char* data, std::size_t size) {
 }
 
 ScreenSetup::ScreenSetup(platform::TerminalSession& terminal) : terminal_(terminal) {
+  GlyphSet glyphs = platform::locale_uses_utf8() ? GlyphSet::utf8 : GlyphSet::ascii;
+  if (mode_for_terminal() == Mode::plain) {
+    // Without the cursor query the output starts where a command's output does, at the
+    // start of a line.
+    area_rows_ = platform::terminal_size(platform::standard_output).value_or(usual_size).rows;
+    screen_ = std::make_unique<TerminalScreen>(
+        area_rows_, area_rows_, 1, glyphs,
+        [this](bool line_open) { terminal_.set_line_open(line_open); });
+    return;
+  }
   std::optional<platform::CursorPosition> cursor = set_output_area();
   platform::CursorPosition start = cursor.value_or(platform::CursorPosition{area_rows_, 1});
-  GlyphSet glyphs = platform::locale_uses_utf8() ? GlyphSet::utf8 : GlyphSet::ascii;
   screen_ = std::make_unique<TerminalScreen>(area_rows_, start.row, start.column, glyphs,
                                              [this](bool line_open) {
                                                terminal_.set_line_open(line_open);

@@ -1,5 +1,6 @@
 // The terminal screen set up on the real terminal: the output area as its scrolling
-// region, kept in step with resizes and resumes, and the sink that writes to it.
+// region, kept in step with resizes and resumes, or plain lines where the terminal takes
+// no control sequence; and the sink that writes to it.
 #pragma once
 
 #include <cstddef>
@@ -24,9 +25,13 @@ class TerminalSink final : public OutputSink {
   platform::TerminalSession& terminal_;
 };
 
-// The output area is every row but the last; the terminal scrolls it by itself.
+// The output area is every row but the last; the terminal scrolls it by itself. In the
+// plain mode nothing is asked of the terminal and nothing set on it: the lines, their
+// glyphs and their CR LF are all it receives, and the terminal scrolls as it will.
 class ScreenSetup {
  public:
+  enum class Mode { region, plain };
+
   explicit ScreenSetup(platform::TerminalSession& terminal);
 
   TerminalScreen& screen() { return *screen_; }

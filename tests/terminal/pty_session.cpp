@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -116,7 +117,7 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
     argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::vector<std::string> env_storage = {"PATH=/usr/bin:/bin",
-                                          "TERM=xterm",
+                                          "TERM=" + options.term,
                                           "LANG=" + options.locale,
                                           "LC_ALL=" + options.locale,
                                           "COLUMNS=" + std::to_string(cols_),
@@ -412,6 +413,7 @@ void PtySession::pump(std::chrono::milliseconds timeout) {
     if (got <= 0) break;  // EAGAIN: nothing more is waiting
     taken += static_cast<std::size_t>(got);
     count_cursor_queries(buffer, static_cast<std::size_t>(got));
+    escapes_written_ += std::count(buffer, buffer + got, '\x1b');
     vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
     // Answers to queries such as the cursor position report go back as the terminal's reply.
     if (answers_queries_) {

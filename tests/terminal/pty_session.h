@@ -32,6 +32,7 @@ struct LaunchOptions {
   std::vector<std::string> args;  // after the program name
   std::string working_directory;
   std::string locale = "C.UTF-8";
+  std::string term = "xterm";
   // Keys typed before the program starts; they wait in the terminal's input.
   std::string typed_ahead;
   // A file to read standard input from instead of the terminal; output stays on it.
@@ -77,6 +78,8 @@ class PtySession {
   void answer_queries(bool answer) { answers_queries_ = answer; }
   // How many cursor position queries the program has sent so far.
   int cursor_queries() const { return cursor_queries_; }
+  // How many ESC bytes the program has written so far: each begins a control sequence.
+  std::int64_t escapes_written() const { return escapes_written_; }
 
   // Closes the terminal's master side, as a terminal window does when it is closed: the
   // program's terminal hangs up. Nothing can be typed or read afterwards.
@@ -176,6 +179,7 @@ class PtySession {
   int job_status_fd_ = -1;
   bool answers_queries_ = true;
   int cursor_queries_ = 0;
+  std::int64_t escapes_written_ = 0;
   std::string query_tail_;  // the end of the last output read, for queries split across reads
   std::optional<int> exit_status_;
   std::optional<int> ending_signal_;
