@@ -1,0 +1,219 @@
+#include "report/format_writer.h"
+
+#include <bit>
+#include <cstring>
+
+#include "report/text.h"
+
+namespace report {
+
+namespace {
+
+constexpr char hex_digits[] = "0123456789ABCDEF";
+
+// Decimal digits of a 64-bit offset; returns the count.
+std::size_t put_decimal(std::int64_t n, char* out) {
+  return unsigned_digits(static_cast<std::uint64_t>(n), out);
+}
+
+std::size_t put_hex(std::int64_t n, char* out) {
+  auto value = static_cast<std::uint64_t>(n);
+  std::size_t count = value == 0 ? 1 : static_cast<std::size_t>((std::bit_width(value) + 3) / 4);
+  for (std::size_t i = count; i-- > 0; value >>= 4)
+    out[i] = hex_digits[value & 15];
+  return count;
+}
+
+// The three digits of a byte value without leading zeros.
+std::size_t put_byte_decimal(unsigned char v, char* out) {
+  char* p = out;
+  if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
+  if (v >= 10) *p++ = static_cast<char>('0' + v / 10 % 10);
+  *p++ = static_cast<char>('0' + v % 10);
+  return static_cast<std::size_t>(p - out);
+}
+
+template <std::size_t size>
+std::size_t put_literal(const char (&text)[size], char* out) {
+  std::memcpy(out, text, size - 1);
+  return size - 1;
+}
+
+// The length of the valid UTF-8 sequence at the front of bytes, or 0 when it is not one:
+// no overlong forms, no surrogates, nothing above U+10FFFF.
+std::size_t utf8_sequence(std::string_view bytes) {
+  auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  auto continuation = [&](std::size_t i) { return i < bytes.size() && (at(i) & 0xC0) == 0x80; };
+  unsigned char lead = at(0);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (!continuation(1) || !continuation(2)) return 0;
+    if (lead == 0xE0 && at(1) < 0xA0) return 0;   // overlong
+    if (lead == 0xED && at(1) >= 0xA0) return 0;  // a surrogate
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
+    if (lead == 0xF0 && at(1) < 0x90) return 0;   // overlong
+    if (lead == 0xF4 && at(1) >= 0x90) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+void append_escape(unsigned char c, std::string& out) {
+  out += "\\u00";
+  out += hex_digits[c >> 4];
+  out += hex_digits[c & 15];
+}
+
+void append_number(std::int64_t n, std::string& out) {
+  char digits[number_text_room];
+  std::size_t length = decimal_text(n, digits);
+  // decimal_text gives a sign position; JSON has a minus or nothing.
+  if (digits[0] == ' ') {
+    out.append(digits + 1, length - 1);
+  } else {
+    out.append(digits, length);
+  }
+}
+
+}  // namespace
+
+void append_json_string(std::string_view bytes, std::string& out) {
+  out += '"';
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x80) {
+      std::size_t length = utf8_sequence(bytes.substr(i));
+      if (length == 0) {
+        append_escape(c, out);
+        ++i;
+      } else {
+        out.append(bytes.data() + i, length);
+        i += length;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          append_escape(c, out);
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    ++i;
+  }
+  out += '"';
+}
+
+FormatWriter::FormatWriter(Format format, OutputSink& sink)
+    : format_(format), sink_(sink), buffer_(std::make_unique<char[]>(block_size)) {}
+
+std::size_t FormatWriter::plain_line(std::int64_t offset, unsigned char x1, unsigned char x2,
+                                     char* out) {
+  char* p = out;
+  p += put_decimal(offset, p);
+  *p++ = ' ';
+  p += put_hex(offset, p);
+  p[0] = ' ';
+  p[1] = hex_digits[x1 >> 4];
+  p[2] = hex_digits[x1 & 15];
+  p[3] = ' ';
+  p[4] = hex_digits[x2 >> 4];
+  p[5] = hex_digits[x2 & 15];
+  p[6] = '\n';
+  return static_cast<std::size_t>(p + 7 - out);
+}
+
+std::size_t FormatWriter::json_line(std::int64_t offset, unsigned char x1, unsigned char x2,
+                                    char* out) {
+  char* p = out;
+  p += put_literal("{\"offset\":", p);
+  p += put_decimal(offset, p);
+  p += put_literal(",\"file1\":", p);
+  p += put_byte_decimal(x1, p);
+  p += put_literal(",\"file2\":", p);
+  p += put_byte_decimal(x2, p);
+  p += put_literal("}\n", p);
+  return static_cast<std::size_t>(p - out);
+}
+
+void FormatWriter::start_run(std::int64_t offset) {
+  close_run();
+  run_first_ = offset;
+  run_last_ = offset;
+}
+
+void FormatWriter::close_run() {
+  if (run_first_ < 0) return;
+  if (block_size - used_ < line_room) flush();
+  char* p = buffer_.get() + used_;
+  char* start = p;
+  p += put_decimal(run_first_, p);
+  *p++ = ' ';
+  p += put_decimal(run_last_, p);
+  *p++ = ' ';
+  p += put_decimal(run_last_ - run_first_ + 1, p);
+  *p++ = '\n';
+  used_ += static_cast<std::size_t>(p - start);
+  run_first_ = -1;
+  run_last_ = -1;
+}
+
+void FormatWriter::put_end(const ListingEnd& end) {
+  close_run();
+  if (format_ == Format::json) {
+    std::string line = "{\"summary\":{\"file1\":";
+    append_json_string(end.file1_name, line);
+    line += ",\"file2\":";
+    append_json_string(end.file2_name, line);
+    line += ",\"file1_length\":";
+    append_number(end.file1_length, line);
+    line += ",\"file2_length\":";
+    append_number(end.file2_length, line);
+    line += ",\"start\":";
+    append_number(end.start_offset, line);
+    line += ",\"end\":";
+    append_number(end.end_offset, line);
+    line += ",\"differences\":";
+    append_number(differences_, line);
+    line += end.complete ? ",\"complete\":true" : ",\"complete\":false";
+    if (!end.error.empty()) {
+      line += ",\"error\":";
+      append_json_string(end.error, line);
+    }
+    line += "}}\n";
+    flush();
+    sink_.write(line.data(), line.size());
+  }
+  flush();
+}
+
+void FormatWriter::flush() {
+  if (used_ == 0) return;
+  std::size_t size = used_;
+  // Emptied first: a sink that throws (the reader has gone) leaves nothing to send again.
+  used_ = 0;
+  sink_.write(buffer_.get(), size);
+}
+
+}  // namespace report

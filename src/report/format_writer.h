@@ -1,0 +1,83 @@
+// The listings for scripts: plain, ranges and JSON Lines, built from the differing bytes in
+// offset order and written LF-terminated in large blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "report/console.h"
+
+namespace report {
+
+enum class Format { plain, ranges, json };
+
+// What the JSON listing's last line tells about the run.
+struct ListingEnd {
+  std::string_view file1_name;
+  std::string_view file2_name;
+  std::int64_t file1_length = 0;
+  std::int64_t file2_length = 0;
+  std::int64_t start_offset = 0;
+  std::int64_t end_offset = 0;  // inclusive
+  bool complete = false;        // the whole range was compared
+  std::string_view error;       // empty: the run ended without one
+};
+
+// bytes as a JSON string, quotes included. Valid UTF-8 stays as it is; a byte that is not
+// part of valid UTF-8 becomes \u00XX, XX its value (its Latin-1 reading), so that every
+// name gives valid JSON and its bytes can still be told.
+void append_json_string(std::string_view bytes, std::string& out);
+
+class FormatWriter {
+ public:
+  static constexpr std::size_t block_size = std::size_t{1} << 18;
+
+  FormatWriter(Format format, OutputSink& sink);
+  FormatWriter(const FormatWriter&) = delete;
+  FormatWriter& operator=(const FormatWriter&) = delete;
+
+  // Offsets come in increasing order. ranges joins each offset that follows the last one
+  // into its run, wherever the scan found them.
+  void put_difference(std::int64_t offset, unsigned char x1, unsigned char x2) {
+    if (format_ == Format::ranges) {
+      if (offset == run_last_ + 1 && run_first_ >= 0) {
+        run_last_ = offset;
+      } else {
+        start_run(offset);
+      }
+    } else {
+      if (block_size - used_ < line_room) flush();
+      used_ += format_ == Format::plain ? plain_line(offset, x1, x2, buffer_.get() + used_)
+                                        : json_line(offset, x1, x2, buffer_.get() + used_);
+    }
+    ++differences_;
+  }
+
+  // The last lines (the open run; the JSON summary), then everything goes out.
+  void put_end(const ListingEnd& end);
+  void flush();
+
+  std::int64_t differences() const { return differences_; }
+
+ private:
+  // The longest line any format writes.
+  static constexpr std::size_t line_room = 64;
+
+  static std::size_t plain_line(std::int64_t offset, unsigned char x1, unsigned char x2, char* out);
+  static std::size_t json_line(std::int64_t offset, unsigned char x1, unsigned char x2, char* out);
+  void start_run(std::int64_t offset);
+  void close_run();
+
+  Format format_;
+  OutputSink& sink_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  std::int64_t differences_ = 0;
+  std::int64_t run_first_ = -1;  // -1: no run open
+  std::int64_t run_last_ = -1;
+};
+
+}  // namespace report

@@ -1,0 +1,202 @@
+#include "report/format_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "report/string_sink_test_support.h"
+
+namespace report {
+namespace {
+
+struct Difference {
+  std::int64_t offset;
+  unsigned char x1;
+  unsigned char x2;
+};
+
+// Every write the sink saw, one string each.
+class BlockSink final : public OutputSink {
+ public:
+  void write(const char* data, std::size_t size) override { blocks.emplace_back(data, size); }
+  std::string all() const {
+    std::string bytes;
+    for (const std::string& block : blocks)
+      bytes += block;
+    return bytes;
+  }
+  std::vector<std::string> blocks;
+};
+
+std::string listing(Format format, const std::vector<Difference>& differences,
+                    const ListingEnd& end = {}) {
+  StringSink sink;
+  FormatWriter writer(format, sink);
+  for (const Difference& d : differences)
+    writer.put_difference(d.offset, d.x1, d.x2);
+  writer.put_end(end);
+  return sink.bytes;
+}
+
+constexpr std::int64_t largest = INT64_MAX;
+
+struct ListingCase {
+  const char* name;
+  std::vector<Difference> differences;
+  const char* plain;
+  const char* ranges;
+};
+
+void PrintTo(const ListingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ListingTest : public testing::TestWithParam<ListingCase> {};
+
+TEST_P(ListingTest, PlainLinesAndRanges) {
+  EXPECT_EQ(listing(Format::plain, GetParam().differences), GetParam().plain);
+  EXPECT_EQ(listing(Format::ranges, GetParam().differences), GetParam().ranges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListingTest,
+    testing::Values(
+        ListingCase{"None", {}, "", ""},
+        ListingCase{"OneByte", {{150000, 0x45, 0x44}}, "150000 249F0 45 44\n", "150000 150000 1\n"},
+        ListingCase{"OffsetZeroAndExtremeBytes",
+                    {{0, 0x00, 0xFF}, {1, 0xFF, 0x00}, {2, 0x0A, 0x0D}},
+                    "0 0 00 FF\n1 1 FF 00\n2 2 0A 0D\n",
+                    "0 2 3\n"},
+        ListingCase{"HexDigitsAtEveryWidth",
+                    {{15, 1, 2}, {16, 1, 2}, {255, 1, 2}, {4096, 1, 2}, {0xFFFFFFFF, 1, 2}},
+                    "15 F 01 02\n16 10 01 02\n255 FF 01 02\n4096 1000 01 02\n"
+                    "4294967295 FFFFFFFF 01 02\n",
+                    "15 16 2\n255 255 1\n4096 4096 1\n4294967295 4294967295 1\n"},
+        ListingCase{"LargestOffset",
+                    {{largest - 1, 0xAB, 0xCD}, {largest, 0xEF, 0x01}},
+                    "9223372036854775806 7FFFFFFFFFFFFFFE AB CD\n"
+                    "9223372036854775807 7FFFFFFFFFFFFFFF EF 01\n",
+                    "9223372036854775806 9223372036854775807 2\n"},
+        ListingCase{"RunsSplitByOneEqualByte",
+                    {{10, 1, 2}, {11, 1, 2}, {13, 1, 2}, {14, 1, 2}, {15, 1, 2}},
+                    "10 A 01 02\n11 B 01 02\n13 D 01 02\n14 E 01 02\n15 F 01 02\n",
+                    "10 11 2\n13 15 3\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListingJsonTest, OneObjectPerDifferenceThenTheSummary) {
+  ListingEnd end;
+  end.file1_name = "old.bin";
+  end.file2_name = "new.bin";
+  end.file1_length = 200000;
+  end.file2_length = 200001;
+  end.start_offset = 100;
+  end.end_offset = 200000;
+  end.complete = true;
+  EXPECT_EQ(listing(Format::json, {{150000, 69, 68}, {150001, 0, 255}}, end),
+            "{\"offset\":150000,\"file1\":69,\"file2\":68}\n"
+            "{\"offset\":150001,\"file1\":0,\"file2\":255}\n"
+            "{\"summary\":{\"file1\":\"old.bin\",\"file2\":\"new.bin\",\"file1_length\":200000,"
+            "\"file2_length\":200001,\"start\":100,\"end\":200000,\"differences\":2,"
+            "\"complete\":true}}\n");
+}
+
+TEST(ListingJsonTest, AnErrorEndsTheListingWithItInTheSummary) {
+  ListingEnd end;
+  end.file1_name = "a";
+  end.file2_name = "b";
+  end.end_offset = 10;
+  end.error = "read error in 'a' at offset 0: Device I/O error";
+  EXPECT_EQ(listing(Format::json, {}, end),
+            "{\"summary\":{\"file1\":\"a\",\"file2\":\"b\",\"file1_length\":0,"
+            "\"file2_length\":0,\"start\":0,\"end\":10,\"differences\":0,\"complete\":false,"
+            "\"error\":\"read error in 'a' at offset 0: Device I/O error\"}}\n");
+}
+
+TEST(ListingJsonTest, OnlyJsonHasASummary) {
+  ListingEnd end;
+  end.file1_name = "a";
+  end.error = "failed";
+  EXPECT_EQ(listing(Format::plain, {{1, 2, 3}}, end), "1 1 02 03\n");
+  EXPECT_EQ(listing(Format::ranges, {{1, 2, 3}}, end), "1 1 1\n");
+}
+
+struct NameCase {
+  const char* name;
+  std::string bytes;
+  const char* json;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class JsonStringTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(JsonStringTest, IsValidJsonWhateverTheBytes) {
+  std::string out;
+  append_json_string(GetParam().bytes, out);
+  EXPECT_EQ(out, GetParam().json);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, JsonStringTest,
+    testing::Values(
+        NameCase{"Plain", "dir/old file.bin", "\"dir/old file.bin\""},
+        NameCase{"QuoteAndBackslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+        NameCase{"Controls", "t\tn\nr\r\x01\x1f\x7f", "\"t\\tn\\nr\\r\\u0001\\u001F\\u007F\""},
+        NameCase{"ValidUtf8StaysAsTyped", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+                 "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+        NameCase{"Latin1ByteEscaped", "caf\xE9.bin", "\"caf\\u00E9.bin\""},
+        NameCase{"LoneContinuation", "\x80x", "\"\\u0080x\""},
+        NameCase{"TruncatedSequenceAtTheEnd", "a\xE2\x82", "\"a\\u00E2\\u0082\""},
+        NameCase{"Overlong", "\xC0\xAF\xE0\x80\xAF", "\"\\u00C0\\u00AF\\u00E0\\u0080\\u00AF\""},
+        NameCase{"Surrogate", "\xED\xA0\x80", "\"\\u00ED\\u00A0\\u0080\""},
+        NameCase{"AboveTheLastCodePoint", "\xF4\x90\x80\x80", "\"\\u00F4\\u0090\\u0080\\u0080\""},
+        NameCase{"LastCodePoint", "\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The listing goes out in nearly full blocks, and what arrives is the whole listing.
+TEST(ListingBlocksTest, LargeListingsGoOutInWholeBlocks) {
+  BlockSink sink;
+  FormatWriter writer(Format::plain, sink);
+  std::string expected;
+  constexpr std::int64_t count = 100000;
+  for (std::int64_t offset = 0; offset < count; ++offset) {
+    writer.put_difference(offset * 2, 1, 2);
+    if (offset == count / 2) {
+      EXPECT_FALSE(sink.blocks.empty()) << "nothing written yet";
+    }
+  }
+  writer.put_end({});
+  for (std::int64_t offset = 0; offset < count; ++offset) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(offset * 2));
+    expected += std::to_string(offset * 2) + " " + hex + " 01 02\n";
+  }
+  EXPECT_EQ(sink.all(), expected);
+  ASSERT_GT(sink.blocks.size(), 2u);
+  for (std::size_t i = 0; i < sink.blocks.size(); ++i) {
+    EXPECT_LE(sink.blocks[i].size(), FormatWriter::block_size);
+    // Every block but the last is close to full: no write per line.
+    if (i + 1 < sink.blocks.size()) {
+      EXPECT_GT(sink.blocks[i].size(), FormatWriter::block_size - 64);
+    }
+  }
+}
+
+// Ten million differing bytes in a row are one line however they arrive.
+TEST(ListingBlocksTest, OneRunOfTenMillionIsOneLine) {
+  StringSink sink;
+  FormatWriter writer(Format::ranges, sink);
+  for (std::int64_t offset = 5; offset < 10000005; ++offset)
+    writer.put_difference(offset, 0, 1);
+  writer.put_end({});
+  EXPECT_EQ(sink.bytes, "5 10000004 10000000\n");
+  EXPECT_EQ(writer.differences(), 10000000);
+}
+
+}  // namespace
+}  // namespace report
