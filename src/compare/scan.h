@@ -10,6 +10,7 @@
 #include "report/console.h"
 #include "report/keyboard.h"
 #include "report/pager.h"
+#include "report/status_line.h"
 
 namespace compare {
 
@@ -63,6 +64,7 @@ struct ScanContext {
   report::Console& console;  // for the abort lines
   report::Keyboard& keyboard;
   Findings& findings;
+  report::StatusLine* status = nullptr;  // told where each pass has come to; null: none
 };
 
 // How a scan ended, and where: every offset of the range before offset has been compared.

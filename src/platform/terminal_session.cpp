@@ -62,6 +62,11 @@ void TerminalSession::set_scrolling_region(std::int64_t rows) {
     write_raw(terminal_output_fd(), bytes, static_cast<std::size_t>(length));
 }
 
+void TerminalSession::write_apart(int fd, std::string_view bytes, std::string_view erase) {
+  if (!begun_) return;
+  platform::write_apart(fd, bytes.data(), bytes.size(), erase.data(), erase.size());
+}
+
 void TerminalSession::set_line_open(bool open) {
   platform::set_line_open(open);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/cursor_report.h"
 #include "platform/terminal_keys.h"
@@ -43,6 +44,12 @@ class TerminalSession final {
   // Makes rows 1 to rows of the output terminal its scrolling region. A cursor on the
   // row below them is moved up into the region by scrolling the screen up by one.
   void set_scrolling_region(std::int64_t rows);
+
+  // Writes bytes that draw a line kept apart from the output (a status line) to fd, with
+  // the signal handlers held off so that none finds it half drawn; in the background
+  // nothing is drawn. From then on every way out, signals included, first writes erase
+  // to fd; an empty erase: nothing is left to erase.
+  void write_apart(int fd, std::string_view bytes, std::string_view erase);
 
   // The cursor is not at the start of a line: restoring ends the line first.
   void set_line_open(bool open);

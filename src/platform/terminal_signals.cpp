@@ -25,6 +25,9 @@ struct SavedTerminal {
   int output_fd = -1;
   std::size_t region_length = 0;  // 0: no region is set
   char region_bytes[64] = {};     // sets the scrolling region again
+  int apart_fd = -1;              // where a line kept apart from the output shows
+  std::size_t erase_length = 0;   // 0: nothing to erase there
+  char erase_bytes[48] = {};      // erases that line, the cursor left where it was
 };
 
 SavedTerminal saved;
@@ -60,11 +63,13 @@ constexpr char restore_bytes[] =
     "7\x1b[r\x1b"
     "8";
 
-// Ends an open line, resets the scrolling region and puts the termios back as found.
-// Async-signal-safe; errno is left as it was.
+// Erases the line kept apart, ends an open line, resets the scrolling region and puts the
+// termios back as found. Async-signal-safe; errno is left as it was.
 void give_back() {
   int saved_errno = errno;
   BackgroundStopsHeld unstoppable;
+  if (saved.taken && saved.apart_fd >= 0 && saved.erase_length > 0)
+    write_raw(saved.apart_fd, saved.erase_bytes, saved.erase_length);
   if (saved.output_fd >= 0) {
     if (saved.taken && saved.region_length > 0)
       write_raw(saved.output_fd, restore_bytes, sizeof restore_bytes - 1);
@@ -213,6 +218,8 @@ void release_terminal() {
   saved.output_fd = -1;
   saved.raw_on = 0;
   saved.region_length = 0;
+  saved.apart_fd = -1;
+  saved.erase_length = 0;
 }
 
 int terminal_input_fd() {
@@ -240,6 +247,17 @@ void set_region_bytes(const char* bytes, std::size_t length) {
 
 void set_line_open(bool open) {
   saved.line_open = open ? 1 : 0;
+}
+
+void write_apart(int fd, const char* bytes, std::size_t length, const char* erase,
+                 std::size_t erase_length) {
+  if (erase_length > sizeof saved.erase_bytes) return;
+  SignalsHeld held;
+  if (!saved.active) return;
+  if (saved.taken && in_foreground(fd)) write_raw(fd, bytes, length);
+  std::memcpy(saved.erase_bytes, erase, erase_length);
+  saved.erase_length = erase_length;
+  saved.apart_fd = fd;
 }
 
 bool consume_resumed() {

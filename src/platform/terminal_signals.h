@@ -26,6 +26,10 @@ bool terminal_in_force();
 // The bytes that set the scrolling region again after a stop (length 0: no region).
 void set_region_bytes(const char* bytes, std::size_t length);
 void set_line_open(bool open);
+// Writes a line kept apart from the output to fd with the handlers held off (nothing in
+// the background); the way out then writes erase to fd first (length 0: nothing).
+void write_apart(int fd, const char* bytes, std::size_t length, const char* erase,
+                 std::size_t erase_length);
 // Each reads and clears its flag.
 bool consume_resumed();
 bool consume_resized();

@@ -19,8 +19,11 @@ Pager::Pager(Console& console, Keyboard& keyboard, std::int64_t page_length, std
 
 Flow Pager::page_check() {
   if (page_length_ <= 0 || line_count() != page_length_) return Flow::go_on;
+  if (status_) status_->pause();
   console_.put_text("Press <ANY KEY> to continue or <ESC> to abort...");
-  Flow flow = react_to_key(console_, keyboard_.wait_key());
+  int key = keyboard_.wait_key();
+  if (status_) status_->resume();
+  Flow flow = react_to_key(console_, key);
   if (flow != Flow::go_on) return flow;
   // The prompt's line is no line of the page.
   console_.put_line("");

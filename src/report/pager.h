@@ -6,6 +6,7 @@
 
 #include "report/console.h"
 #include "report/keyboard.h"
+#include "report/status_line.h"
 
 namespace report {
 
@@ -30,6 +31,9 @@ class Pager {
   // Called after each difference line; pauses when the page is full.
   Flow page_check();
 
+  // A status line to erase before each pause and draw again after it; null: none.
+  void set_status(StatusLine* status) { status_ = status; }
+
   // Lines put since the start of the run or since the last pause.
   std::int64_t line_count() const { return console_.lines_put() - page_start_; }
 
@@ -38,6 +42,7 @@ class Pager {
   Keyboard& keyboard_;
   std::int64_t page_length_;
   std::int64_t page_start_;
+  StatusLine* status_ = nullptr;
 };
 
 }  // namespace report

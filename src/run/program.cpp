@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/locale.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "platform/terminal_session.h"
@@ -14,6 +15,7 @@
 #include "report/error_lines.h"
 #include "report/keyboard.h"
 #include "report/screen_setup.h"
+#include "report/status_targets.h"
 #include "report/terminal_keyboard.h"
 #include "run/help.h"
 #include "run/out_of_memory.h"
@@ -27,8 +29,24 @@ namespace {
 constexpr std::int64_t screen_flush_ms = 5;
 constexpr std::int64_t redirected_flush_ms = 50;
 
+// Where the status line of a long scan shows.
+enum class StatusPlace { nowhere, last_row, standard_error };
+
+// The screen's last row; or standard error when standard output goes elsewhere and standard
+// error is a terminal. A terminal that cannot move the cursor gets none, nor does a run
+// asked for none.
+StatusPlace status_place(const Options& options, bool output_is_terminal) {
+  if (options.no_progress || !platform::terminal_takes_control_sequences())
+    return StatusPlace::nowhere;
+  if (output_is_terminal) return StatusPlace::last_row;
+  if (!platform::is_terminal(platform::standard_output) &&
+      platform::is_terminal(platform::standard_error))
+    return StatusPlace::standard_error;
+  return StatusPlace::nowhere;
+}
+
 int run_with(const Arguments& arguments, platform::TerminalSession& terminal,
-             bool input_is_terminal, bool output_is_terminal) {
+             bool input_is_terminal, bool output_is_terminal, StatusPlace status_place) {
   report::DescriptorSink redirected_output(platform::standard_output);
   report::TerminalSink terminal_output(terminal);
   std::optional<report::ScreenSetup> setup;
@@ -55,6 +73,12 @@ int run_with(const Arguments& arguments, platform::TerminalSession& terminal,
   }
   RunIo io{console, *keyboard, compare::posix_file_layer(),
            input_is_terminal && output_is_terminal};
+  io.listing_output = &redirected_output;
+  std::optional<report::LastRowStatus> last_row;
+  std::optional<report::StandardErrorStatus> on_standard_error;
+  if (status_place == StatusPlace::last_row) io.status = &last_row.emplace(console, terminal);
+  if (status_place == StatusPlace::standard_error) io.status = &on_standard_error.emplace(terminal);
+  io.status_esc_aborts = input_is_terminal;
   OutOfMemoryReportThrough report_through(io);
   RunOutcome outcome = run_sequence(arguments, io);
   console.flush();
@@ -98,19 +122,21 @@ int run_program(int argc, char** argv) {
   bool output_is_terminal =
       !options.for_scripts() && platform::is_terminal(platform::standard_output);
   if (!output_is_terminal) platform::enlarge_pipe(platform::standard_output);
-  if (input_is_terminal || output_is_terminal) {
+  StatusPlace status = status_place(options, output_is_terminal);
+  // A status line on standard error is erased by the way out too, signals included.
+  if (input_is_terminal || output_is_terminal || status == StatusPlace::standard_error) {
     terminal.begin(input_is_terminal ? platform::standard_input : -1,
                    output_is_terminal ? platform::standard_output : -1);
   }
-  int status = 0;
+  int exit_code = 0;
   try {
-    status = run_with(arguments, terminal, input_is_terminal, output_is_terminal);
+    exit_code = run_with(arguments, terminal, input_is_terminal, output_is_terminal, status);
   } catch (...) {
     terminal.restore();
     throw;
   }
   terminal.restore();
-  return status;
+  return exit_code;
 }
 
 }  // namespace run

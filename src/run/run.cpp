@@ -2,13 +2,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "compare/listed_findings.h"
 #include "compare/range.h"
 #include "compare/scan.h"
+#include "platform/clock.h"
 #include "platform/output.h"
 #include "report/error_lines.h"
 #include "report/fatal_places.h"
+#include "report/format_writer.h"
 #include "report/pager.h"
 #include "run/command_line.h"
 #include "run/read_number.h"
@@ -71,12 +75,24 @@ void finish(compare::ComparedFiles& files, Console& console) {
   console.flush();
 }
 
+report::Format listing_format(Format format) {
+  switch (format) {
+    case Format::json:
+      return report::Format::json;
+    case Format::ranges:
+      return report::Format::ranges;
+    default:
+      return report::Format::plain;
+  }
+}
+
 // What every step of a run shares: where it writes, and what it has come to.
 struct RunState {
   const RunIo& io;
   const Options& options;
   report::ErrorLines& errors;
   RunOutcome& outcome;
+  report::FormatWriter* listing;  // null: no format asked for
 
   bool classic() const { return !options.for_scripts(); }
 };
@@ -93,6 +109,14 @@ std::string open_reason(int error) {
   // A directory has its own word; anything else that is no file to compare does not.
   if (error == EINVAL) return "not a regular file or block device";
   return std::strerror(error);
+}
+
+// The line of a failed file operation, naming the file as given.
+std::string file_error_line(const compare::FileError& error, const WordTable& table) {
+  std::string name = "'" + table.word(error.which()) + "'";
+  if (error.offset() < 0) return "cannot measure " + name + ": " + error.message();
+  return "read error in " + name + " at offset " + std::to_string(error.offset()) + ": " +
+         error.message();
 }
 
 // From the opening of the files to the end of the scan. Every way out of it, a refusal,
@@ -145,19 +169,44 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   report::Pager pager(console, run.io.keyboard, settings.page_length, run_start);
   compare::ReportedFindings reported(console, pager);
   compare::FirstFinding first;
+  std::int64_t end_of_file = compare::end_of_file_in_range(range, file1_length, file2_length);
+  std::optional<compare::ListedFindings> listed;
+  if (run.listing) listed.emplace(*run.listing, end_of_file);
   compare::Findings& findings = run.classic() ? static_cast<compare::Findings&>(reported)
+                                : listed      ? static_cast<compare::Findings&>(*listed)
                                               : static_cast<compare::Findings&>(first);
+  // Erased on every way out of here, an exception's included.
+  std::optional<report::StatusLine> status;
+  if (run.io.status) {
+    status.emplace(*run.io.status, platform::steady_milliseconds, range.start_offset,
+                   range.end_offset, run.io.status_esc_aborts);
+    pager.set_status(&*status);
+  }
+  report::ListingEnd listing_end{file1_name,         file2_name,       file1_length, file2_length,
+                                 range.start_offset, range.end_offset, false,        {}};
   run.outcome.scanned = true;
-  run.outcome.scan_end = compare::scan({files, console, run.io.keyboard, findings}, range);
+  try {
+    run.outcome.scan_end = compare::scan(
+        {files, console, run.io.keyboard, findings, status ? &*status : nullptr}, range);
+  } catch (const compare::FileError& error) {
+    if (status) status->end();
+    if (!run.listing) throw;
+    std::string line = file_error_line(error, table);
+    listing_end.error = line;
+    run.listing->put_end(listing_end);
+    throw;
+  }
+  if (status) status->end();
   run.outcome.differences = findings.count();
-}
-
-// The line of a failed file operation, naming the file as given.
-std::string file_error_line(const compare::FileError& error, const WordTable& table) {
-  std::string name = "'" + table.word(error.which()) + "'";
-  if (error.offset() < 0) return "cannot measure " + name + ": " + error.message();
-  return "read error in " + name + " at offset " + std::to_string(error.offset()) + ": " +
-         error.message();
+  if (!run.listing) return;
+  // The end of the shorter file is a difference the listing cannot show as a byte.
+  if (run.outcome.whole_range() && end_of_file >= 0) {
+    const std::string& shorter = file1_length < file2_length ? file1_name : file2_name;
+    run.errors.put("EOF on '" + shorter + "' at offset " + std::to_string(end_of_file));
+    ++run.outcome.differences;
+  }
+  listing_end.complete = run.outcome.whole_range();
+  run.listing->put_end(listing_end);
 }
 
 }  // namespace
@@ -237,7 +286,13 @@ RunOutcome run_sequence(const Arguments& arguments, const RunIo& io) {
   RunOutcome outcome;
   report::DescriptorSink standard_error(platform::standard_error);
   report::ErrorLines errors(io.error_output != nullptr ? *io.error_output : standard_error);
-  RunState run{io, arguments.options, errors, outcome};
+  report::DescriptorSink standard_output(platform::standard_output);
+  std::optional<report::FormatWriter> listing;
+  if (!arguments.options.quiet && arguments.options.format != Format::classic) {
+    listing.emplace(listing_format(arguments.options.format),
+                    io.listing_output != nullptr ? *io.listing_output : standard_output);
+  }
+  RunState run{io, arguments.options, errors, outcome, listing ? &*listing : nullptr};
   compare::ComparedFiles files(io.files);
   try {
     run_to_its_end(arguments, run, files);

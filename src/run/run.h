@@ -12,6 +12,7 @@
 #include "compare/scan.h"
 #include "report/console.h"
 #include "report/keyboard.h"
+#include "report/status_line.h"
 #include "run/command_line.h"
 
 namespace run {
@@ -24,6 +25,12 @@ struct RunIo {
   bool interactive;
   // Where the error lines of a run for scripts go; null: standard error.
   report::OutputSink* error_output = nullptr;
+  // Where the listing of a format goes; null: standard output.
+  report::OutputSink* listing_output = nullptr;
+  // Where a long scan shows its status line; null: nowhere.
+  report::StatusTarget* status = nullptr;
+  // The status line says that ESC aborts: the keys come from the terminal.
+  bool status_esc_aborts = false;
 };
 
 // What a run came to.

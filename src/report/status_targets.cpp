@@ -1,0 +1,69 @@
+#include "report/status_targets.h"
+
+#include "platform/output.h"
+
+namespace report {
+
+namespace {
+
+constexpr std::int64_t usual_columns = 80;
+
+// ESC 7 and ESC 8 keep the cursor of the output area around a visit to row.
+std::string on_row(std::int64_t row, std::string_view what) {
+  std::string bytes =
+      "\x1b"
+      "7\x1b[";
+  bytes += std::to_string(row);
+  bytes += ";1H";
+  bytes += what;
+  bytes +=
+      "\x1b"
+      "8";
+  return bytes;
+}
+
+std::string erase_row(std::int64_t row) {
+  return on_row(row, "\x1b[2K");
+}
+
+}  // namespace
+
+std::int64_t LastRowStatus::columns() {
+  auto size = platform::terminal_size(platform::standard_output);
+  return size ? size->columns : usual_columns;
+}
+
+void LastRowStatus::show(std::string_view text) {
+  console_.flush();
+  auto size = platform::terminal_size(platform::standard_output);
+  // A terminal of one row has no row to spare.
+  if (!size || size->rows < 2) return;
+  std::string bytes = on_row(size->rows, std::string(text) + "\x1b[K");
+  row_ = size->rows;
+  terminal_.write_apart(platform::standard_output, bytes, erase_row(row_));
+}
+
+void LastRowStatus::erase() {
+  if (row_ == 0) return;
+  console_.flush();
+  terminal_.write_apart(platform::standard_output, erase_row(row_), "");
+  row_ = 0;
+}
+
+std::int64_t StandardErrorStatus::columns() {
+  auto size = platform::terminal_size(platform::standard_error);
+  return size ? size->columns : usual_columns;
+}
+
+void StandardErrorStatus::show(std::string_view text) {
+  std::string bytes = "\r";
+  bytes += text;
+  bytes += "\x1b[K";
+  terminal_.write_apart(platform::standard_error, bytes, "\r\x1b[K");
+}
+
+void StandardErrorStatus::erase() {
+  terminal_.write_apart(platform::standard_error, "\r\x1b[K", "");
+}
+
+}  // namespace report

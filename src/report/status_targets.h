@@ -1,0 +1,43 @@
+// Where the status line of a long scan is drawn: the terminal's last row below the screen's
+// output area, or standard error on a terminal of its own, rewritten in place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal_session.h"
+#include "report/console.h"
+#include "report/status_line.h"
+
+namespace report {
+
+// The last row, which the output area never scrolls into. What the console holds goes
+// out first, so that the cursor leaves the output area only between whole writes.
+class LastRowStatus final : public StatusTarget {
+ public:
+  LastRowStatus(Console& console, platform::TerminalSession& terminal)
+      : console_(console), terminal_(terminal) {}
+  std::int64_t columns() override;
+  void show(std::string_view text) override;
+  void erase() override;
+
+ private:
+  Console& console_;
+  platform::TerminalSession& terminal_;
+  std::int64_t row_ = 0;  // where the line stands; 0: nowhere
+};
+
+// Standard error while standard output goes elsewhere: one line, the cursor at its start.
+class StandardErrorStatus final : public StatusTarget {
+ public:
+  explicit StandardErrorStatus(platform::TerminalSession& terminal) : terminal_(terminal) {}
+  std::int64_t columns() override;
+  void show(std::string_view text) override;
+  void erase() override;
+
+ private:
+  platform::TerminalSession& terminal_;
+};
+
+}  // namespace report
