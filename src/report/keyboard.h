@@ -1,5 +1,5 @@
-// The keyboard: one poll at a time, never waiting while standard input is a terminal,
-// one byte per poll while it is redirected.
+// The keyboard: one poll at a time. On a terminal a poll waits only for the rest of a key
+// that has begun (up to 30 ms after its last byte); redirected, it takes one byte.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/terminal_session.h"
 #include "report/console.h"
 #include "report/error_lines.h"
+#include "report/fatal_places.h"
 #include "report/keyboard.h"
 #include "report/screen_setup.h"
 #include "report/status_targets.h"
@@ -44,6 +46,10 @@ StatusPlace status_place(const Options& options, bool output_is_terminal) {
     return StatusPlace::standard_error;
   return StatusPlace::nowhere;
 }
+
+// An exception that escapes the run is a fault of the program, which no part of the run
+// expects and none has a message for.
+constexpr std::string_view internal_error = "Internal error";
 
 int run_with(const Arguments& arguments, platform::TerminalSession& terminal,
              bool input_is_terminal, bool output_is_terminal, StatusPlace status_place) {
@@ -80,7 +86,7 @@ int run_with(const Arguments& arguments, platform::TerminalSession& terminal,
   if (status_place == StatusPlace::standard_error) io.status = &on_standard_error.emplace(terminal);
   io.status_esc_aborts = input_is_terminal;
   OutOfMemoryReportThrough report_through(io);
-  RunOutcome outcome = run_sequence(arguments, io);
+  RunOutcome outcome = run_sequence_guarded(arguments, io);
   console.flush();
   if (redirected_output.incomplete()) outcome.trouble = true;
   return exit_status(arguments.options, outcome);
@@ -108,6 +114,47 @@ int answer(const Arguments& arguments) {
 
 }  // namespace
 
+RunOutcome run_sequence_guarded(const Arguments& arguments, const RunIo& io) {
+  try {
+    return run_sequence(arguments, io);
+  } catch (...) {
+    // The run's files were closed as it unwound; the report tells the rest.
+    RunOutcome outcome;
+    outcome.trouble = true;
+    try {
+      if (arguments.options.for_scripts()) {
+        report::DescriptorSink standard_error(platform::standard_error);
+        report::ErrorLines(io.error_output != nullptr ? *io.error_output : standard_error)
+            .put("internal error");
+      } else {
+        put_fatal_report(io, internal_error, report::fatal_place::run_sequence);
+      }
+    } catch (const report::ReaderGone&) {
+      // Nobody reads the report: the run ends all the same.
+    }
+    return outcome;
+  }
+}
+
+LastReport last_report(const Options& options) {
+  if (options.for_scripts()) return {platform::standard_error, "duoscan: internal error\n", 2};
+  return {platform::standard_output, "\r\nInternal error in run_program\r\n",
+          options.tells_status() ? 2 : 0};
+}
+
+int end_every_way(platform::TerminalSession& terminal, const LastReport& last,
+                  const std::function<int()>& run) {
+  int status = last.status;
+  try {
+    status = run();
+  } catch (...) {
+    // The console is gone with the run, or never was: the report is written as it stands.
+    platform::write_all(last.fd, last.text.data(), last.text.size());
+  }
+  terminal.restore();
+  return status;
+}
+
 int run_program(int argc, char** argv) {
   platform::TerminalSession terminal;
   end_on_out_of_memory(terminal);
@@ -123,20 +170,14 @@ int run_program(int argc, char** argv) {
       !options.for_scripts() && platform::is_terminal(platform::standard_output);
   if (!output_is_terminal) platform::enlarge_pipe(platform::standard_output);
   StatusPlace status = status_place(options, output_is_terminal);
-  // A status line on standard error is erased by the way out too, signals included.
-  if (input_is_terminal || output_is_terminal || status == StatusPlace::standard_error) {
-    terminal.begin(input_is_terminal ? platform::standard_input : -1,
-                   output_is_terminal ? platform::standard_output : -1);
-  }
-  int exit_code = 0;
-  try {
-    exit_code = run_with(arguments, terminal, input_is_terminal, output_is_terminal, status);
-  } catch (...) {
-    terminal.restore();
-    throw;
-  }
-  terminal.restore();
-  return exit_code;
+  return end_every_way(terminal, last_report(options), [&] {
+    // A status line on standard error is erased by the way out too, signals included.
+    if (input_is_terminal || output_is_terminal || status == StatusPlace::standard_error) {
+      terminal.begin(input_is_terminal ? platform::standard_input : -1,
+                     output_is_terminal ? platform::standard_output : -1);
+    }
+    return run_with(arguments, terminal, input_is_terminal, output_is_terminal, status);
+  });
 }
 
 }  // namespace run
