@@ -1,6 +1,6 @@
 // End to end: runs under an address-space limit (prlimit --as) from just above what the
-// loader needs upwards. Every run that gets past the loader ends with status 0, either
-// complete or with the fatal report "Out of memory" after a part of the report.
+// loader needs upwards. Every classic run that gets past the loader ends with status 0,
+// either complete or with the fatal report "Out of memory" after a part of the report.
 #include <unistd.h>
 
 #include <cstdint>
@@ -59,6 +59,37 @@ TEST_F(MemoryLimitTest, EveryRunEndsCompleteOrWithTheOutOfMemoryReport) {
   }
   EXPECT_GT(reports, 0) << "no limit made an allocation fail";
   EXPECT_GT(complete_runs, 0) << "no limit let the run complete";
+}
+
+// A run for scripts tells a failed allocation as its one error line, with status 2, and
+// writes nothing on standard output either way.
+TEST_F(MemoryLimitTest, QuietEndsWithItsAnswerOrTheOutOfMemoryLine) {
+#ifdef DUOSCAN_SANITIZED
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  if (::access(prlimit_path, X_OK) != 0) GTEST_SKIP() << "no " << prlimit_path;
+  dir.make_file("a.bin", std::string(300, 'A'));
+  dir.make_file("b.bin", std::string(300, 'B'));
+  int reports = 0;
+  int answers = 0;
+  for (std::int64_t limit = 2 << 20; limit <= 24 << 20 && answers < 5; limit += 32 << 10) {
+    RunRequest limited = request({"--quiet", "a.bin", "b.bin"});
+    limited.launcher = {prlimit_path, "--as=" + std::to_string(limit), "--"};
+    RunResult result = run_duoscan(limited);
+    if (ended_before_the_program(result)) continue;
+    SCOPED_TRACE("address space limit " + std::to_string(limit));
+    ASSERT_TRUE(result.exited) << "ended by a signal; errors: " << result.errors;
+    EXPECT_EQ(result.output, "");
+    if (result.exit_status == 1 && result.errors.empty()) {
+      ++answers;
+      continue;
+    }
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.errors, "duoscan: Out of memory\n");
+    ++reports;
+  }
+  EXPECT_GT(reports, 0) << "no limit made an allocation fail";
+  EXPECT_GT(answers, 0) << "no limit let the run answer";
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ const OptionSpec* find_option(std::string_view name, bool& ambiguous) {
   return ambiguous ? nullptr : found;
 }
 
-// Sets the option; false, with the error, when its value is not one it takes.
-bool set_option(Options& options, OptionName option, std::string_view value, std::string& error) {
+// Sets an option that takes no value.
+void set_flag(Options& options, OptionName option) {
   switch (option) {
     case OptionName::help:
       options.help = true;
@@ -54,17 +54,25 @@ bool set_option(Options& options, OptionName option, std::string_view value, std
       options.no_progress = true;
       break;
     case OptionName::format:
-      if (value == "plain") {
-        options.format = Format::plain;
-      } else if (value == "json") {
-        options.format = Format::json;
-      } else if (value == "ranges") {
-        options.format = Format::ranges;
-      } else {
-        error = "invalid format '" + std::string(value) + "'";
-        return false;
-      }
       break;
+  }
+}
+
+// Sets the option; false, with the error, when its value is not one it takes.
+bool set_option(Options& options, OptionName option, std::string_view value, std::string& error) {
+  if (option != OptionName::format) {
+    set_flag(options, option);
+    return true;
+  }
+  if (value == "plain") {
+    options.format = Format::plain;
+  } else if (value == "json") {
+    options.format = Format::json;
+  } else if (value == "ranges") {
+    options.format = Format::ranges;
+  } else {
+    error = "invalid format '" + std::string(value) + "'";
+    return false;
   }
   return true;
 }
@@ -112,6 +120,28 @@ Arguments read_arguments(const std::vector<std::string>& arguments) {
     if (result.options.help || result.options.version) return result;
   }
   return result;
+}
+
+Options peek_options(int count, const char* const* arguments) {
+  Options options;
+  for (int i = 0; i < count; ++i) {
+    std::string_view argument = arguments[i];
+    if (!argument.starts_with("--")) continue;
+    if (argument == "--") break;
+    std::string_view body = argument.substr(2);
+    bool ambiguous = false;
+    const OptionSpec* spec = find_option(body.substr(0, body.find('=')), ambiguous);
+    if (spec == nullptr) break;
+    if (spec->option == OptionName::format) {
+      // Any value: a wrong one ends the run before it starts.
+      options.format = Format::plain;
+      if (body.find('=') == std::string_view::npos) ++i;
+    } else {
+      set_flag(options, spec->option);
+    }
+    if (options.help || options.version) break;
+  }
+  return options;
 }
 
 const std::string& WordTable::word(std::int64_t i) const {

@@ -45,6 +45,10 @@ struct Arguments {
 // what comes after it is not looked at.
 Arguments read_arguments(const std::vector<std::string>& arguments);
 
+// The options by the same rules, without allocating and without telling errors: what a
+// failed allocation needs to know before the arguments could be read.
+Options peek_options(int count, const char* const* arguments);
+
 struct WordTable {
   static constexpr std::int64_t capacity = 8;
   std::array<std::string, capacity> words;  // words[0] is word 1

@@ -216,6 +216,19 @@ TEST_P(ReadArgumentsTest, TakesTheOptionsOutOfTheWords) {
   EXPECT_EQ(read.words, c.words);
 }
 
+// What a failed allocation learns of the options must be what the run would have had.
+TEST_P(ReadArgumentsTest, PeekingFindsWhetherTheRunIsForScripts) {
+  const ArgumentsCase& c = GetParam();
+  std::vector<const char*> pointers;
+  for (const std::string& argument : c.arguments)
+    pointers.push_back(argument.c_str());
+  Options peeked = peek_options(static_cast<int>(pointers.size()), pointers.data());
+  Options read = read_arguments(c.arguments).options;
+  if (!c.error.empty()) return;
+  EXPECT_EQ(peeked.for_scripts(), read.for_scripts());
+  EXPECT_EQ(peeked.tells_status(), read.tells_status());
+}
+
 INSTANTIATE_TEST_SUITE_P(Lists, ReadArgumentsTest, testing::ValuesIn(arguments_cases));
 
 TEST(OptionsTest, QuietAndTheFormatsAreForScriptsAndTellTheStatus) {

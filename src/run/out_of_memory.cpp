@@ -15,6 +15,8 @@ constexpr std::string_view message = "Out of memory";
 
 platform::TerminalSession* terminal_to_give_back = nullptr;
 const RunIo* run_under_way = nullptr;
+bool as_error_line = false;
+int status_on_failure = 0;
 
 void write_piece(std::string_view text) {
   platform::write_all(platform::standard_output, text.data(), text.size());
@@ -23,7 +25,10 @@ void write_piece(std::string_view text) {
 [[noreturn]] void on_out_of_memory() {
   // A failure on the way out throws instead of coming back here.
   std::set_new_handler(nullptr);
-  if (run_under_way != nullptr) {
+  if (as_error_line) {
+    constexpr std::string_view line = "duoscan: Out of memory\n";
+    platform::write_all(platform::standard_error, line.data(), line.size());
+  } else if (run_under_way != nullptr) {
     try {
       put_fatal_report(*run_under_way, message, report::fatal_place::run_sequence);
     } catch (const report::ReaderGone&) {
@@ -36,7 +41,7 @@ void write_piece(std::string_view text) {
   }
   if (terminal_to_give_back != nullptr) terminal_to_give_back->restore();
   // Every file is closed as the process ends; nothing of the run is left to unwind.
-  std::_Exit(0);
+  std::_Exit(status_on_failure);
 }
 
 }  // namespace
@@ -44,6 +49,11 @@ void write_piece(std::string_view text) {
 void end_on_out_of_memory(platform::TerminalSession& terminal) {
   terminal_to_give_back = &terminal;
   std::set_new_handler(on_out_of_memory);
+}
+
+void tell_out_of_memory_as(bool error_line, int exit_status) {
+  as_error_line = error_line;
+  status_on_failure = exit_status;
 }
 
 OutOfMemoryReportThrough::OutOfMemoryReportThrough(const RunIo& io) {

@@ -158,6 +158,8 @@ int end_every_way(platform::TerminalSession& terminal, const LastReport& last,
 int run_program(int argc, char** argv) {
   platform::TerminalSession terminal;
   end_on_out_of_memory(terminal);
+  Options peeked = peek_options(argc - 1, argv + 1);
+  tell_out_of_memory_as(peeked.for_scripts(), peeked.tells_status() ? 2 : 0);
   platform::fill_closed_standard_descriptors();
   platform::ignore_output_signals();
   Arguments arguments = read_arguments(platform::arguments(argc, argv));

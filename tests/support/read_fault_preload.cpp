@@ -1,6 +1,8 @@
 // Loaded into duoscan with LD_PRELOAD: makes positioned reads slow or failing.
 //   READ_FAILURE="errno@offset": every pread that starts at or past offset fails with errno.
 //   READ_DELAY_MS="n": every pread first waits n milliseconds, as on a slow disk.
+//   READ_STARTED="path": the first pread makes an empty file there before it waits, so
+//   that a test knows the program has come as far as reading.
 // Without either every read goes through as it is.
 //
 // Both entry points, pread and pread64, are defined here: the renaming of pread to pread64
@@ -8,6 +10,7 @@
 #undef _FILE_OFFSET_BITS
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@ namespace {
 int failing_errno = 0;
 long long failing_offset = 0;
 long delay_ms = 0;
+const char* started_path = nullptr;
 
 __attribute__((constructor)) void read_settings() {
   if (const char* failure = std::getenv("READ_FAILURE")) {
@@ -28,10 +32,18 @@ __attribute__((constructor)) void read_settings() {
     if (at != nullptr && *at == '@') failing_offset = std::strtoll(at + 1, nullptr, 10);
   }
   if (const char* delay = std::getenv("READ_DELAY_MS")) delay_ms = std::strtol(delay, nullptr, 10);
+  started_path = std::getenv("READ_STARTED");
 }
 
 // Waits as configured; whether a read at offset is to fail, with errno set when it is.
 bool fails_at(long long offset) {
+  if (started_path != nullptr) {
+    int saved = errno;
+    int fd = ::open(started_path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    errno = saved;
+    started_path = nullptr;
+  }
   if (delay_ms > 0) {
     struct timespec pause = {delay_ms / 1000, (delay_ms % 1000) * 1000000};
     while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
