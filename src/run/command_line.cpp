@@ -193,6 +193,7 @@ void read_switches(const WordTable& table, Settings& settings) {
       settings.start_offset = value;
     } else if (switch_code == "/E") {
       settings.end_offset = value;
+      settings.end_given = true;
     } else if (switch_code == "/P") {
       settings.page_length = value;
     }

@@ -66,9 +66,12 @@ WordTable take_words(const std::vector<std::string>& arguments);
 std::string upper_case(std::string_view text);
 
 struct Settings {
+  static constexpr std::int64_t default_end_offset = 100000000;
+
   std::int64_t start_offset = 0;
-  std::int64_t end_offset = 100000000;
+  std::int64_t end_offset = default_end_offset;
   std::int64_t page_length = 0;
+  bool end_given = false;  // an /E word set end_offset
 };
 
 // Reads words 3 to word_count (those the table holds) as switches into settings.

@@ -51,8 +51,8 @@ StatusPlace status_place(const Options& options, bool output_is_terminal) {
 // expects and none has a message for.
 constexpr std::string_view internal_error = "Internal error";
 
-int run_with(const Arguments& arguments, platform::TerminalSession& terminal,
-             bool input_is_terminal, bool output_is_terminal, StatusPlace status_place) {
+RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& terminal,
+                    bool input_is_terminal, bool output_is_terminal, StatusPlace status_place) {
   report::DescriptorSink redirected_output(platform::standard_output);
   report::TerminalSink terminal_output(terminal);
   std::optional<report::ScreenSetup> setup;
@@ -89,7 +89,19 @@ int run_with(const Arguments& arguments, platform::TerminalSession& terminal,
   RunOutcome outcome = run_sequence_guarded(arguments, io);
   console.flush();
   if (redirected_output.incomplete()) outcome.trouble = true;
-  return exit_status(arguments.options, outcome);
+  return outcome;
+}
+
+// Below the report and after the shell has its terminal back, where the user reads them.
+void put_notes(const std::vector<std::string>& notes) {
+  report::DescriptorSink standard_error(platform::standard_error);
+  report::ErrorLines errors(standard_error);
+  try {
+    for (const std::string& note : notes)
+      errors.put(note);
+  } catch (const report::ReaderGone&) {
+    // Nobody reads standard error.
+  }
 }
 
 // --help, --version or a wrong option: an answer instead of a run, before any file or the
@@ -172,14 +184,20 @@ int run_program(int argc, char** argv) {
       !options.for_scripts() && platform::is_terminal(platform::standard_output);
   if (!output_is_terminal) platform::enlarge_pipe(platform::standard_output);
   StatusPlace status = status_place(options, output_is_terminal);
-  return end_every_way(terminal, last_report(options), [&] {
+  std::vector<std::string> notes;
+  int exit_status_code = end_every_way(terminal, last_report(options), [&] {
     // A status line on standard error is erased by the way out too, signals included.
     if (input_is_terminal || output_is_terminal || status == StatusPlace::standard_error) {
       terminal.begin(input_is_terminal ? platform::standard_input : -1,
                      output_is_terminal ? platform::standard_output : -1);
     }
-    return run_with(arguments, terminal, input_is_terminal, output_is_terminal, status);
+    RunOutcome outcome =
+        run_with(arguments, terminal, input_is_terminal, output_is_terminal, status);
+    notes = run_notes(outcome);
+    return exit_status(options, outcome);
   });
+  put_notes(notes);
+  return exit_status_code;
 }
 
 }  // namespace run

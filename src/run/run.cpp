@@ -165,6 +165,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   compare::Range range =
       compare::fix_range(settings.start_offset, settings.end_offset, file1_length, file2_length);
   if (run.classic()) compare::put_range_header(console, range);
+  run.outcome.range = range;
+  run.outcome.default_end = !settings.end_given;
 
   report::Pager pager(console, run.io.keyboard, settings.page_length, run_start);
   compare::ReportedFindings reported(console, pager);
@@ -217,6 +219,28 @@ int exit_status(const Options& options, const RunOutcome& outcome) {
   if (outcome.differences > 0) return 1;
   if (outcome.whole_range()) return 0;
   return 2;
+}
+
+std::vector<std::string> run_notes(const RunOutcome& outcome) {
+  std::vector<std::string> notes;
+  if (!outcome.scanned) return notes;
+  const compare::ScanEnd& end = outcome.scan_end;
+  // At the poll after the last offset, only a report without differences misses a line.
+  if (end.flow == report::Flow::input_ended &&
+      (end.offset <= outcome.range.end_offset || outcome.differences == 0)) {
+    notes.push_back("the key input ended at offset " + std::to_string(end.offset) +
+                    ": the report is incomplete");
+  }
+  // The offset one past the shorter file's end counts as well: /E: its length takes in
+  // every offset the report can show.
+  std::int64_t min_length = outcome.range.min_length;
+  if (outcome.whole_range() && outcome.default_end && min_length > Settings::default_end_offset) {
+    std::string length = std::to_string(min_length);
+    notes.push_back("stopped at the default end offset " +
+                    std::to_string(Settings::default_end_offset) + " of " + length +
+                    " bytes; give /E:" + length + " to compare the rest");
+  }
+  return notes;
 }
 
 void put_fatal_report(const RunIo& io, std::string_view message, std::string_view place) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compare/file_access.h"
+#include "compare/range.h"
 #include "compare/scan.h"
 #include "report/console.h"
 #include "report/keyboard.h"
@@ -44,8 +45,19 @@ struct RunOutcome {
   bool scanned = false;
   compare::ScanEnd scan_end;
 
+  // The range as fixed once both files are measured, and whether it ends at the default
+  // end for want of an /E.
+  compare::Range range;
+  bool default_end = false;
+
   bool whole_range() const { return scanned && scan_end.flow == report::Flow::range_done; }
 };
+
+// What the report cannot tell about how it ended, for standard error once the terminal has
+// been given back: a line for a report that the end of the key input cut short, and one
+// for a comparison that the default end stopped before the end of the files. Each line
+// without the program's name; none when nothing is due.
+std::vector<std::string> run_notes(const RunOutcome& outcome);
 
 // 0 on every way out, unless the options ask for a status that says what happened: 2
 // for trouble, else 1 for differences, else 0 when the whole range was compared, else 2.

@@ -368,5 +368,120 @@ TEST_P(WayOutTest, QuietWritesOnlyItsErrorLinesAndTellsTheStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, WayOutTest, testing::ValuesIn(ways_out));
 
+// What standard error is told after a run, when the report cannot tell it.
+struct NoteCase {
+  const char* name;
+  std::vector<std::string> words;
+  std::map<std::string, std::int64_t> far_lengths;  // "a" and "b" hold "x" and "y" at their ends
+  std::deque<int> keys;
+  bool end_after_keys = false;
+  bool quiet = false;
+  std::vector<std::string> notes;
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string past_default_end(const char* length) {
+  return std::string("stopped at the default end offset 100000000 of ") + length +
+         " bytes; give /E:" + length + " to compare the rest";
+}
+
+std::string input_ended_at(const char* offset) {
+  return std::string("the key input ended at offset ") + offset + ": the report is incomplete";
+}
+
+// "a" and "b" hold "x" and "y" (at the end of their far lengths): one difference at the
+// last offset of the shorter file, or at the one past it.
+const NoteCase note_cases[] = {
+    {"the whole range", {"a", "b"}, {}, {}, false, false, {}},
+    {"the key input ends at the first poll",
+     {"a", "b"},
+     {},
+     {},
+     true,
+     false,
+     {input_ended_at("0")}},
+    // Offset 1, one past the end, is compared (both read 0) and the range is done.
+    {"the key input ends after the last difference", {"a", "b"}, {}, {0, 0}, true, false, {}},
+    {"the key input ends at a page pause",
+     {"a", "b", "/P:15"},
+     {},
+     {0},
+     true,
+     false,
+     {input_ended_at("1")}},
+    // Every offset compared, but "No differences encountered ..." is missing.
+    {"the key input ends at the poll after the range",
+     {"a", "b", "/S:1"},
+     {},
+     {},
+     true,
+     false,
+     {input_ended_at("2")}},
+    {"ESC", {"a", "b"}, {}, report::esc_at_poll(1), false, false, {}},
+    {"an open error", {"a", "c"}, {}, {}, true, false, {}},
+    {"the default end before the shorter file's end",
+     {"a", "b"},
+     {{"a", 100000001}, {"b", 100000002}},
+     {},
+     false,
+     false,
+     {past_default_end("100000001")}},
+    {"the same for --quiet, no difference before the end",
+     {"a", "b"},
+     {{"a", 100000002}, {"b", 100000002}},
+     {},
+     false,
+     true,
+     {past_default_end("100000002")}},
+    // The offset one past the end is the default end itself: every offset is compared.
+    {"a shorter file as long as the default end",
+     {"a", "b"},
+     {{"a", 100000000}, {"b", 100000002}},
+     {},
+     false,
+     false,
+     {}},
+    {"an /E as large as the default",
+     {"a", "b", "/E:100000000"},
+     {{"a", 100000002}, {"b", 100000002}},
+     {},
+     false,
+     false,
+     {}},
+    // Windows at 0 and 10000 compared, the poll after the second one ends the input.
+    {"the key input ends before the default end",
+     {"a", "b"},
+     {{"a", 100000002}, {"b", 100000002}},
+     {0},
+     true,
+     false,
+     {input_ended_at("20000")}},
+};
+
+class RunNotesTest : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(RunNotesTest, TellsWhatTheReportCannot) {
+  const NoteCase& c = GetParam();
+  compare::MemoryFileLayer layer;
+  layer.files = {{"a", "x"}, {"b", "y"}};
+  layer.far_lengths = c.far_lengths;
+  report::ScriptedKeyboard scripted(c.keys, c.end_after_keys);
+  report::NoKeys no_keys;
+  Options options;
+  options.quiet = c.quiet;
+  report::Keyboard& keyboard = c.quiet ? static_cast<report::Keyboard&>(no_keys) : scripted;
+  report::StringSink output;
+  report::StringSink errors;
+  report::Console console(output);
+  RunIo io{console, keyboard, layer, false, &errors};
+  RunOutcome outcome = run_sequence(Arguments{options, c.words, ""}, io);
+  EXPECT_EQ(run_notes(outcome), c.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunNotesTest, testing::ValuesIn(note_cases));
+
 }  // namespace
 }  // namespace run
