@@ -9,9 +9,6 @@
 namespace e2e {
 namespace {
 
-const std::string banner_lines =
-    "\r\nDUOSCAN v1.00 - The BYTE for BYTE File Comparison Utility - 03/05/93\r\n"
-    "Linux edition - free to use, copy and share\r\n\r\n";
 const std::string non_stop = "Page Length = NON-STOP\r\n\r\n";
 // The range of two equal files of 3 bytes, and its end.
 const std::string range_of_3 =
@@ -43,7 +40,7 @@ TEST_P(FileNameTest, OpensAndShowsTheNamesAsGiven) {
   dir.make_file("A.TXT", "abd");
   for (const char* decoy : {"my", "file", "notes.txt", "caf.bin", "A.BIN", "B.BIN"})
     dir.make_file(decoy, "zzzzz");
-  EXPECT_EQ(run(c.arguments).output, banner_lines + c.shown);
+  EXPECT_EQ(run(c.arguments).output, banner + c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

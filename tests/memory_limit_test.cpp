@@ -31,9 +31,10 @@ TEST_F(MemoryLimitTest, EveryRunEndsCompleteOrWithTheOutOfMemoryReport) {
   if (::access(prlimit_path, X_OK) != 0) GTEST_SKIP() << "no " << prlimit_path;
   dir.make_file("a.bin", std::string(300, 'A'));
   dir.make_file("b.bin", std::string(300, 'B'));
-  std::string complete = header({"a.bin", "b.bin", 0, 300, 300, 0});
+  std::string complete = header_lines(" NON-STOP", "Now Comparing... 'a.bin' <vs> 'b.bin'",
+                                      " 0 (FIRST byte)", " 300 (LAST byte)");
   for (int offset = 0; offset < 300; ++offset)
-    complete += difference_line(offset, 'A', 'B');
+    complete += line_of(offset, 'A', 'B');
 
   int reports = 0;
   int complete_runs = 0;
@@ -46,14 +47,15 @@ TEST_F(MemoryLimitTest, EveryRunEndsCompleteOrWithTheOutOfMemoryReport) {
     ASSERT_TRUE(result.exited) << "ended by a signal; errors: " << result.errors;
     EXPECT_EQ(result.exit_status, 0) << result.errors;
     EXPECT_EQ(result.errors, "");
-    if (result.output == complete) {
+    const std::string output = summarized(result.output);
+    if (output == complete) {
       ++complete_runs;
       continue;
     }
-    std::size_t report = result.output.rfind(out_of_memory);
+    std::size_t report = output.rfind(out_of_memory);
     ASSERT_NE(report, std::string::npos) << "neither complete nor reported:\n" << result.output;
-    EXPECT_EQ(result.output.substr(0, report), complete.substr(0, report));
-    std::string place = result.output.substr(report + out_of_memory.size());
+    EXPECT_EQ(output.substr(0, report), complete.substr(0, report));
+    std::string place = output.substr(report + out_of_memory.size());
     EXPECT_TRUE(place.size() > 2 && place.find("\r\n") == place.size() - 2) << place;
     ++reports;
   }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/expected_output.h"
 #include "support/read_faults.h"
+#include "support/report_text.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -55,7 +55,9 @@ class OptionsTest : public ::testing::Test {
   // The classic report of one.bin against two.bin.
   static std::string classic_report(const std::string& file1 = "one.bin",
                                     const std::string& file2 = "two.bin") {
-    return header({file1, file2, 0, 20000, 20000, 0}) + difference_line(15000, 'x', 'y');
+    return header_lines(" NON-STOP", "Now Comparing... '" + file1 + "' <vs> '" + file2 + "'",
+                        " 0 (FIRST byte)", " 20000 (LAST byte)") +
+           "OFFSET::   15000\xFAHex 3A98       Dec 120 <> 121    Hex 78 <> 79    Char x <> y\r\n";
   }
 
   TempDir dir;
@@ -201,7 +203,7 @@ TEST_P(PlacementTest, OptionsAreTakenOutWhereverTheyStand) {
     EXPECT_EQ(result.output, "");
   } else if (c.names[1] == "--quiet") {
     // No such file: the open error of file 2 names it.
-    EXPECT_EQ(result.output, banner() + open_error(2, "--quiet"));
+    EXPECT_EQ(result.output, banner + "ERROR!  CAN'T OPEN FILE2 '--quiet' - TRY AGAIN...\r\n");
   } else {
     EXPECT_EQ(result.output, classic_report(c.names[0], c.names[1]));
   }

@@ -56,26 +56,18 @@ class InjectedReadFailureClassTest : public InjectedReadFailureTest,
 TEST_P(InjectedReadFailureClassTest, FirstReadEndsWithItsMessage) {
   dir.make_file("one.bin", "abcdef");
   dir.make_file("two.bin", "abcdeX");
-  EXPECT_EQ(run_failing(GetParam().error, 0), header({"one.bin", "two.bin", 0, 6, 6, 0}) + "\r\n" +
-                                                  GetParam().message +
+  EXPECT_EQ(run_failing(GetParam().error, 0), pair_header(" 0 (FIRST byte)", " 6 (LAST byte)") +
+                                                  "\r\n" + GetParam().message +
                                                   " in read_window of FILE1 at offset 0\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classes, InjectedReadFailureClassTest,
-    ::testing::Values(FailureClass{"DeviceIoError", EIO, "Device I/O error"},
-                      FailureClass{"BadData", EBADMSG, "Device I/O error"},
-                      FailureClass{"Locked", EAGAIN, "Permission denied"},
-                      FailureClass{"AccessRefused", EACCES, "Permission denied"},
-                      FailureClass{"RefusedOtherwise", EBADF, "Path/File access error"},
-                      FailureClass{"IsADirectory", EISDIR, "Path/File access error"},
-                      FailureClass{"NoMedium", ENOMEDIUM, "Disk not ready"},
-                      FailureClass{"UnknownMedium", EMEDIUMTYPE, "Disk-media error"},
-                      FailureClass{"NoDevice", ENODEV, "Device unavailable"},
-                      FailureClass{"NoSuchUnit", ENXIO, "Device unavailable"},
-                      FailureClass{"OffsetRefused", EINVAL, "Bad record number"},
-                      FailureClass{"OffsetTooLarge", EOVERFLOW, "Bad record number"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// Which error gives which message is the table of the file layer's tests; here, that a
+// real read's error reaches it.
+INSTANTIATE_TEST_SUITE_P(Classes, InjectedReadFailureClassTest,
+                         ::testing::Values(FailureClass{"DeviceIoError", EIO, "Device I/O error"},
+                                           FailureClass{"AccessRefused", EACCES,
+                                                        "Permission denied"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Two files of 1 MB that differ at offsets 5 and 150 and near their end: the lines of the
 // first window come, then a later window cannot be read and the run ends there.
@@ -86,10 +78,9 @@ TEST_F(InjectedReadFailureTest, FailureAfterDifferenceLinesEndsBeforeTheNextLine
   bytes[150] = 'y';
   bytes[bytes.size() - 1] = 'z';
   dir.make_file("one.bin", bytes);
-  EXPECT_TRUE(ends_with_fatal_report(run_failing(EIO, 1000),
-                                     header({"one.bin", "two.bin", 0, 1 << 20, 1 << 20, 0}) +
-                                         difference_line(5, 'x', 'a') +
-                                         difference_line(150, 'y', 'a'),
+  EXPECT_TRUE(ends_with_fatal_report(summarized(run_failing(EIO, 1000)),
+                                     pair_header(" 0 (FIRST byte)", " 1048576 (LAST byte)") +
+                                         line_of(5, 'x', 'a') + line_of(150, 'y', 'a'),
                                      1000));
 }
 
@@ -98,7 +89,7 @@ TEST_F(InjectedReadFailureTest, FailureInEqualFilesReportsNoDifferenceSummary) {
   dir.make_file("one.bin", std::string(1 << 20, 'z'));
   dir.make_file("two.bin", std::string(1 << 20, 'z'));
   EXPECT_TRUE(ends_with_fatal_report(run_failing(EIO, 1),
-                                     header({"one.bin", "two.bin", 0, 1 << 20, 1 << 20, 0}), 1));
+                                     pair_header(" 0 (FIRST byte)", " 1048576 (LAST byte)"), 1));
 }
 
 }  // namespace

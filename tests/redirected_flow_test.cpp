@@ -15,7 +15,9 @@
 namespace e2e {
 namespace {
 
-const std::string prompt(pause_prompt);
+const std::string prompt = pause_prompt;
+const std::string a_against_b_at_0 =
+    "OFFSET::       0\xFAHex 0          Dec  65 <>  66    Hex 41 <> 42    Char A <> B\r\n";
 // Reads this slow make a scan of 8 MiB last many seconds, past every bound of these tests.
 constexpr int slow_read_ms = 200;
 constexpr std::size_t long_scan_length = 8 << 20;
@@ -33,8 +35,9 @@ TEST_F(RedirectedFlowTest, PausePromptReachesThePipeAndTheWaitCostsLittle) {
   make_pages();
   RunningDuoscan run(request({"a.bin", "b.bin", "/P:15"}));
   ASSERT_TRUE(run.wait_for_output(prompt, 5000)) << run.output();
-  EXPECT_EQ(run.output(),
-            header({"a.bin", "b.bin", 0, 100, 100, 15}) + difference_line(0, 'A', 'B') + prompt);
+  EXPECT_EQ(run.output(), header_lines(" 15 lines", "Now Comparing... 'a.bin' <vs> 'b.bin'",
+                                       " 0 (FIRST byte)", " 100 (LAST byte)") +
+                              a_against_b_at_0 + prompt);
   // Input of nothing but "no key" bytes: the wait must not spin.
   std::int64_t before = run.cpu_milliseconds();
   run.read_for(1000);
@@ -68,7 +71,10 @@ TEST_F(RedirectedFlowTest, KeyAfterManyNoKeyBytesEndsThePauseAtOnce) {
   }
   // The key, then a byte for each poll of the scan up to the next pause.
   ASSERT_TRUE(type("x" + std::string(15, '\0')));
-  EXPECT_TRUE(run.wait_for_output(difference_line(15, 'A', 'B') + prompt, 2000))
+  EXPECT_TRUE(run.wait_for_output(
+      "OFFSET::      15\xFAHex F          Dec  65 <>  66    Hex 41 <> 42    Char A <> B\r\n" +
+          prompt,
+      2000))
       << "the key did not end the pause";
   ASSERT_TRUE(type("\x1b"));
   ::close(writer);
@@ -86,8 +92,10 @@ TEST_F(RedirectedFlowTest, LineReachesThePipeWhileTheScanGoesOn) {
   RunRequest slow = request({"one.bin", "two.bin", "/E:99999999"});
   slow.environment = slow_reads(slow_read_ms);
   RunningDuoscan run(slow);
-  EXPECT_TRUE(run.wait_for_output(difference_line(10, 'a', 'x'), 3000)) << "output so far:\n"
-                                                                        << run.output();
+  EXPECT_TRUE(run.wait_for_output(
+      "OFFSET::      10\xFAHex A          Dec  97 <> 120    Hex 61 <> 78    Char a <> x\r\n", 3000))
+      << "output so far:\n"
+      << run.output();
   EXPECT_TRUE(run.running());
 }
 
@@ -98,7 +106,7 @@ TEST_F(RedirectedFlowTest, ReaderThatGoesAwayEndsTheRun) {
   RunRequest slow = request({"one.bin", "two.bin", "/E:99999999"});
   slow.environment = slow_reads(slow_read_ms);
   RunningDuoscan run(slow);
-  ASSERT_TRUE(run.wait_for_output(difference_line(0, 'A', 'B'), 5000)) << run.output();
+  ASSERT_TRUE(run.wait_for_output(a_against_b_at_0, 5000)) << run.output();
   run.close_output();
   EXPECT_TRUE(run.wait_for_exit(5000)) << "the run went on for nobody";
   EXPECT_EQ(run.exit_status(), 0);

@@ -15,8 +15,8 @@ namespace e2e {
 namespace {
 
 const std::string esc = "\x1B";
-const std::string abort_text(abort_lines);
-const std::string prompt(pause_prompt);
+const std::string abort_text = abort_lines;
+const std::string prompt = pause_prompt;
 
 // File 1 of every fixture: capitals A to Z over and over.
 std::string letters(std::size_t length) {
@@ -33,12 +33,12 @@ std::string with_small_letters(std::string bytes, std::size_t from, std::size_t 
   return bytes;
 }
 
-// The difference lines for offsets [from, to) of the files above.
+// The summarized difference lines for offsets [from, to) of the files above.
 std::string letter_lines(std::size_t from, std::size_t to) {
   std::string out;
   for (std::size_t i = from; i < to; ++i)
-    out += difference_line(static_cast<std::int64_t>(i), static_cast<char>('A' + i % 26),
-                           static_cast<char>('a' + i % 26));
+    out += line_of(static_cast<std::int64_t>(i), static_cast<unsigned char>('A' + i % 26),
+                   static_cast<unsigned char>('a' + i % 26));
   return out;
 }
 
@@ -59,9 +59,10 @@ std::string case_name(const ::testing::TestParamInfo<KeyCase>& info) {
 // Runs one.bin against two.bin with a key file.
 class KeyTest : public DuoscanTest {
  protected:
+  // The run's output, its difference lines summarized.
   std::string compare_with_keys(const std::string& file1, const std::string& file2,
                                 const std::string& keys, std::vector<std::string> switches = {}) {
-    return compare(file1, file2, std::move(switches), key_file(keys));
+    return summarized(compare(file1, file2, std::move(switches), key_file(keys)));
   }
 };
 
@@ -70,7 +71,8 @@ class KeyTest : public DuoscanTest {
 TEST_F(KeyTest, ClosedStandardInputEndsTheRunAtTheFirstPoll) {
   dir.make_file("one.bin", std::string(300, '\x1B'));
   dir.make_file("two.bin", std::string(300, 'x'));
-  EXPECT_EQ(run({"one.bin", "two.bin"}, "").output, header({"one.bin", "two.bin", 0, 300, 300, 0}));
+  EXPECT_EQ(run({"one.bin", "two.bin"}, "").output,
+            pair_header(" 0 (FIRST byte)", " 300 (LAST byte)"));
 }
 
 // 300-byte files that differ at offsets 0 to 149. Pass 1 byte-scans offsets 0 to 99
@@ -81,7 +83,7 @@ class KeyInByteScanTest : public KeyTest, public ::testing::WithParamInterface<K
 TEST_P(KeyInByteScanTest, StopsAtTheExactPoll) {
   const std::string file1 = letters(300);
   EXPECT_EQ(compare_with_keys(file1, with_small_letters(file1, 0, 150), GetParam().keys),
-            header({"one.bin", "two.bin", 0, 300, 300, 0}) + GetParam().report);
+            pair_header(" 0 (FIRST byte)", " 300 (LAST byte)") + GetParam().report);
 }
 
 // Bytes that are neither 0 nor ESC, Ctrl-C (3) among them, for every poll of the run.
@@ -132,7 +134,7 @@ class KeyInEqualStretchTest : public KeyTest, public ::testing::WithParamInterfa
 TEST_P(KeyInEqualStretchTest, StopsAtTheExactPoll) {
   const std::string content = letters(50000);
   EXPECT_EQ(compare_with_keys(content, content, GetParam().keys),
-            header({"one.bin", "two.bin", 0, 50000, 50000, 0}) + GetParam().report);
+            pair_header(" 0 (FIRST byte)", " 50000 (LAST byte)") + GetParam().report);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,7 +159,7 @@ class KeyOnTheLadderTest : public KeyTest, public ::testing::WithParamInterface<
 TEST_P(KeyOnTheLadderTest, StopsAtTheExactPoll) {
   const std::string file1 = letters(30000);
   EXPECT_EQ(compare_with_keys(file1, with_small_letters(file1, 25000, 25001), GetParam().keys),
-            header({"one.bin", "two.bin", 0, 30000, 30000, 0}) + GetParam().report);
+            pair_header(" 0 (FIRST byte)", " 30000 (LAST byte)") + GetParam().report);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,7 +180,7 @@ class KeyAtTheRangeEndTest : public KeyTest, public ::testing::WithParamInterfac
 TEST_P(KeyAtTheRangeEndTest, PollPrecedesTheEndTest) {
   const std::string file1 = letters(100);
   EXPECT_EQ(compare_with_keys(file1, with_small_letters(file1, 30, 31), GetParam().keys, {"/E:20"}),
-            header({"one.bin", "two.bin", 0, 20, 100, 0}) + GetParam().report);
+            pair_header(" 0 (FIRST byte)", " 20 (LAST = 100 )") + GetParam().report);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,6 +198,7 @@ struct PageCase {
   int page_length;
   std::vector<int> pauses_after;  // 1-based numbers of the difference lines
   char continue_key;
+  const char* page_line;  // after "Page Length ="
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) {
@@ -221,19 +224,22 @@ TEST_P(PageTest, PausesAfterFullPages) {
   const std::string file1 = letters(100);
   EXPECT_EQ(compare_with_keys(file1, with_small_letters(file1, 0, 40), keys,
                               {"/P:" + std::to_string(c.page_length)}),
-            header({"one.bin", "two.bin", 0, 100, 100, c.page_length}) + report);
+            pair_header(" 0 (FIRST byte)", " 100 (LAST byte)", c.page_line) + report);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, PageTest,
-    ::testing::Values(PageCase{"Fifteen", 15, {1, 16, 31}, ' '},
-                      PageCase{"Sixteen", 16, {2, 18, 34}, '\3'},
-                      PageCase{"Twenty", 20, {6, 26}, '\r'},
-                      PageCase{"FullPageOnTheLastLine", 54, {40}, 'k'},
-                      PageCase{"PageNeverFull", 55, {}, 'k'}, PageCase{"Fourteen", 14, {}, 'k'},
-                      PageCase{"Thirteen", 13, {}, 'k'}, PageCase{"One", 1, {}, 'k'},
-                      PageCase{"Zero", 0, {}, 'k'}, PageCase{"Negative", -3, {}, 'k'}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lengths, PageTest,
+                         ::testing::Values(PageCase{"Fifteen", 15, {1, 16, 31}, ' ', " 15 lines"},
+                                           PageCase{"Sixteen", 16, {2, 18, 34}, '\3', " 16 lines"},
+                                           PageCase{"Twenty", 20, {6, 26}, '\r', " 20 lines"},
+                                           PageCase{
+                                               "FullPageOnTheLastLine", 54, {40}, 'k', " 54 lines"},
+                                           PageCase{"PageNeverFull", 55, {}, 'k', " 55 lines"},
+                                           PageCase{"Fourteen", 14, {}, 'k', " 14 lines"},
+                                           PageCase{"Thirteen", 13, {}, 'k', " 13 lines"},
+                                           PageCase{"One", 1, {}, 'k', " 1 lines"},
+                                           PageCase{"Zero", 0, {}, 'k', " NON-STOP"},
+                                           PageCase{"Negative", -3, {}, 'k', " NON-STOP"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // /P:15 over 100-byte files that differ at offsets 0 to 2: the pause comes right after the
 // first difference line, which poll 1 let through; then wait_key polls.
@@ -242,7 +248,7 @@ class PausePromptKeyTest : public KeyTest, public ::testing::WithParamInterface<
 TEST_P(PausePromptKeyTest, EndsOrKeepsThePause) {
   const std::string file1 = letters(100);
   EXPECT_EQ(compare_with_keys(file1, with_small_letters(file1, 0, 3), GetParam().keys, {"/P:15"}),
-            header({"one.bin", "two.bin", 0, 100, 100, 15}) + GetParam().report);
+            pair_header(" 0 (FIRST byte)", " 100 (LAST byte)", " 15 lines") + GetParam().report);
 }
 
 const std::string first_page = letter_lines(0, 1) + prompt;

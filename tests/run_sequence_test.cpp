@@ -14,53 +14,40 @@ const std::string refusal_line =
     "\x07"
     "ERROR!  YOU MUST SPECIFY TWO >>>DIFFERENT<<< FILES TO COMPARE...\r\n";
 
+// The banner and the usage text as printed, the equals signs in column 14.
 TEST_F(RunSequenceTest, EmptyCommandLineShowsUsage) {
-  EXPECT_EQ(run({}).output, banner() + usage_text());
+  EXPECT_EQ(run({}).output, banner + usage);
 }
 
 TEST_F(RunSequenceTest, OneWordShowsUsageAndOpensNothing) {
   dir.make_file("a.bin", "abc");
-  EXPECT_EQ(run({"a.bin"}).output, banner() + usage_text());
+  EXPECT_EQ(run({"a.bin"}).output, banner + usage);
   // One argument is one word, whatever it holds.
-  EXPECT_EQ(run({"a.bin\tb.bin"}).output, banner() + usage_text());
-}
-
-TEST_F(RunSequenceTest, UsageTextLinesAsPrinted) {
-  // The literal layout, independent of the helper: equals signs in column 14.
-  const std::string expected =
-      "\r\nDUOSCAN v1.00 - The BYTE for BYTE File Comparison Utility - 03/05/93\r\n"
-      "Linux edition - free to use, copy and share\r\n\r\n"
-      "Usage: DUOSCAN File1 File2 [/S:start] [/E:end] [/P:page]\r\n\r\n"
-      "Where: File1 = first file to compare\r\n"
-      "       File2 = second file to compare to first\r\n"
-      "       start = optional offset to START comparison\r\n"
-      "         end = optional offset to END comparison\r\n"
-      "        page = page length in lines (default is NON-STOP)\r\n\r\n"
-      "DUOSCAN compares two files of ANY size BYTE for BYTE showing all\r\n"
-      "differences in DECimal, HEXadecimal and ASCII CHaRacter values.\r\n\r\n";
-  EXPECT_EQ(run({}).output, expected);
+  EXPECT_EQ(run({"a.bin\tb.bin"}).output, banner + usage);
 }
 
 TEST_F(RunSequenceTest, MissingFirstFileRingsAndCreatesNothing) {
   dir.make_file("new.bin", "abc");
   EXPECT_EQ(run({"Old.Dat", "new.bin"}).output,
-            banner() + "\x07" + "ERROR!  CAN'T OPEN FILE1 'Old.Dat' - TRY AGAIN...\r\n");
+            banner + "\x07" + "ERROR!  CAN'T OPEN FILE1 'Old.Dat' - TRY AGAIN...\r\n");
   EXPECT_FALSE(dir.exists("Old.Dat"));
 }
 
 TEST_F(RunSequenceTest, MissingSecondFileHasNoBell) {
   dir.make_file("old.bin", "abc");
   EXPECT_EQ(run({"old.bin", "New.Dat"}).output,
-            banner() + "ERROR!  CAN'T OPEN FILE2 'New.Dat' - TRY AGAIN...\r\n");
+            banner + "ERROR!  CAN'T OPEN FILE2 'New.Dat' - TRY AGAIN...\r\n");
   EXPECT_FALSE(dir.exists("New.Dat"));
 }
 
 TEST_F(RunSequenceTest, BothMissingReportsOnlyTheFirst) {
-  EXPECT_EQ(run({"one.bin", "two.bin"}).output, banner() + open_error(1, "one.bin"));
+  EXPECT_EQ(run({"one.bin", "two.bin"}).output,
+            banner + "\x07" + "ERROR!  CAN'T OPEN FILE1 'one.bin' - TRY AGAIN...\r\n");
 }
 
 TEST_F(RunSequenceTest, SameMissingNameTwiceIsAnOpenErrorNotARefusal) {
-  EXPECT_EQ(run({"gone.bin", "gone.bin"}).output, banner() + open_error(1, "gone.bin"));
+  EXPECT_EQ(run({"gone.bin", "gone.bin"}).output,
+            banner + "\x07" + "ERROR!  CAN'T OPEN FILE1 'gone.bin' - TRY AGAIN...\r\n");
 }
 
 struct OpenErrorCase {
@@ -84,9 +71,11 @@ TEST_P(OpenErrorTest, ReportsTheFileUnderTheBanner) {
   if (std::string(c.bad_kind) == "directory") dir.make_directory(bad);
   if (std::string(c.bad_kind) == "fifo") dir.make_fifo(bad);
   if (c.first_is_bad)
-    EXPECT_EQ(run({bad, "good.bin"}).output, banner() + open_error(1, bad));
+    EXPECT_EQ(run({bad, "good.bin"}).output,
+              banner + "\x07" + "ERROR!  CAN'T OPEN FILE1 '" + bad + "' - TRY AGAIN...\r\n");
   else
-    EXPECT_EQ(run({"good.bin", bad}).output, banner() + open_error(2, bad));
+    EXPECT_EQ(run({"good.bin", bad}).output,
+              banner + "ERROR!  CAN'T OPEN FILE2 '" + bad + "' - TRY AGAIN...\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OpenErrorTest,
@@ -100,19 +89,25 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OpenErrorTest,
 
 TEST_F(RunSequenceTest, CharacterDeviceIsNotComparable) {
   dir.make_file("good.bin", "abc");
-  EXPECT_EQ(run({"good.bin", "/dev/null"}).output, banner() + open_error(2, "/dev/null"));
+  EXPECT_EQ(run({"good.bin", "/dev/null"}).output,
+            banner + "ERROR!  CAN'T OPEN FILE2 '/dev/null' - TRY AGAIN...\r\n");
 }
 
 TEST_F(RunSequenceTest, SameNameTwiceIsRefusedWithBell) {
   dir.make_file("a.bin", "abc");
-  EXPECT_EQ(run({"a.bin", "a.bin"}).output,
-            banner() + page_length_lines(0) + file_name_lines("a.bin", "a.bin") + refusal_line);
+  EXPECT_EQ(
+      run({"a.bin", "a.bin"}).output,
+      banner +
+          crlf_lines({"Page Length = NON-STOP", "", "Now Comparing... 'a.bin' <vs> 'a.bin'", ""}) +
+          refusal_line);
 }
 
 TEST_F(RunSequenceTest, TwoNamesForOneFileAreCompared) {
-  const std::string full = dir.make_file("same.bin", std::string(3000, 'q'));
-  EXPECT_EQ(run({"same.bin", full}).output,
-            header({"same.bin", full, 0, 3000, 3000, 0}) + no_differences);
+  dir.make_file("same.bin", std::string(3000, 'q'));
+  EXPECT_EQ(run({"same.bin", "./same.bin"}).output,
+            header_lines(" NON-STOP", "Now Comparing... 'same.bin' <vs> './same.bin'",
+                         " 0 (FIRST byte)", " 3000 (LAST byte)") +
+                no_differences);
 }
 
 TEST_F(RunSequenceTest, LiteralHeaderOfTheTypicalFiles) {
@@ -133,7 +128,7 @@ TEST_F(RunSequenceTest, LiteralHeaderOfTheTypicalFiles) {
 struct PageLengthCase {
   const char* name;
   const char* word;
-  const char* line;
+  const char* line;  // after "Page Length ="
 };
 void PrintTo(const PageLengthCase& c, std::ostream* os) {
   *os << c.name;
@@ -144,24 +139,20 @@ class PageLengthTest : public DuoscanTest, public ::testing::WithParamInterface<
 TEST_P(PageLengthTest, PrintsThePageLengthLine) {
   dir.make_file("a.bin", "same");
   dir.make_file("b.bin", "same");
-  const std::string expected = banner() + GetParam().line + "\r\n\r\n" +
-                               file_name_lines("a.bin", "b.bin") + range_header(0, 4, 4) +
-                               no_differences;
+  const std::string expected =
+      header_lines(GetParam().line, "Now Comparing... 'a.bin' <vs> 'b.bin'", " 0 (FIRST byte)",
+                   " 4 (LAST byte)") +
+      no_differences;
   EXPECT_EQ(run({"a.bin", "b.bin", GetParam().word}).output, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, PageLengthTest,
-    ::testing::Values(PageLengthCase{"One", "/P:1", "Page Length = 1 lines"},
-                      PageLengthCase{"Zero", "/P:0", "Page Length = NON-STOP"},
-                      PageLengthCase{"Negative", "/P:-3", "Page Length = NON-STOP"},
-                      // The third character is skipped, whatever it is.
-                      PageLengthCase{"ThirdCharacterSkipped", "/P24", "Page Length = 4 lines"},
-                      PageLengthCase{"SmallLetterCode", "/p:24", "Page Length = 24 lines"},
-                      PageLengthCase{"TextAfterNumber", "/P:20LINES", "Page Length = 20 lines"},
-                      PageLengthCase{"HalfRoundsToEven", "/P:2.5", "Page Length = 2 lines"},
-                      PageLengthCase{"OtherCodeIgnored", "/X:5", "Page Length = NON-STOP"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// How the page length reads from its switch is the switch table's; here, how it is shown.
+INSTANTIATE_TEST_SUITE_P(Words, PageLengthTest,
+                         ::testing::Values(PageLengthCase{"One", "/P:1", " 1 lines"},
+                                           PageLengthCase{"Twenty", "/P:20", " 20 lines"},
+                                           PageLengthCase{"Zero", "/P:0", " NON-STOP"},
+                                           PageLengthCase{"Negative", "/P:-3", " NON-STOP"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunSequenceTest, LongNamesBreakTheFileNameLineBeforeTheSecondName) {
   const std::string name1 = std::string(26, 'f') + ".one";
@@ -172,8 +163,13 @@ TEST_F(RunSequenceTest, LongNamesBreakTheFileNameLineBeforeTheSecondName) {
   const std::string names = "Now Comparing... '" + name1 + "' <vs> '\r\n" + name2 + "'\r\n\r\n";
   // /P:15 pauses after the first difference line only if line_count counted the broken
   // line as one: 14 when the scan starts.
-  const std::string expected = banner() + page_length_lines(15) + names + range_header(0, 1, 1) +
-                               difference_line(0, 'A', 'B') + std::string(pause_prompt) + "\r\n";
+  const std::string expected =
+      banner + crlf_lines({"Page Length = 15 lines", ""}) + names +
+      crlf_lines(
+          {"Comparison START OFFSET:: 0 (FIRST byte)", "", "Comparison END OFFSET:: 1 (LAST byte)",
+           "", "Press <ESC> anytime to ABORT program...", "",
+           "OFFSET::       0\xFAHex 0          Dec  65 <>  66    Hex 41 <> 42    Char A <> B"}) +
+      pause_prompt + "\r\n";
   // Keys: none at position 1, "k" ends the pause, none at positions 2 and 3.
   EXPECT_EQ(run({name1, name2, "/P:15"}, key_file(bytes_of({0, 'k', 0, 0}))).output, expected);
 }
@@ -181,8 +177,8 @@ TEST_F(RunSequenceTest, LongNamesBreakTheFileNameLineBeforeTheSecondName) {
 struct RangeCase {
   const char* name;
   std::vector<std::string> switches;
-  std::int64_t start;
-  std::int64_t end;
+  const char* start_line;  // after "Comparison START OFFSET::"
+  const char* end_line;    // after "Comparison END OFFSET::"
 };
 void PrintTo(const RangeCase& c, std::ostream* os) {
   *os << c.name;
@@ -202,45 +198,34 @@ TEST_P(RangeSwitchTest, ClampsAndPrintsTheRange) {
   std::vector<std::string> arguments = {"short.bin", "long.bin"};
   arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
   EXPECT_EQ(run(arguments).output,
-            header({"short.bin", "long.bin", c.start, c.end, 5000, 0}) + no_differences);
+            header_lines(" NON-STOP", "Now Comparing... 'short.bin' <vs> 'long.bin'", c.start_line,
+                         c.end_line) +
+                no_differences);
 }
 
+// How a switch reads is the switch table's, how a range is clamped the range table's;
+// here, that the words given reach them and the lengths measured clamp the range.
 INSTANTIATE_TEST_SUITE_P(
     Switches, RangeSwitchTest,
-    ::testing::Values(RangeCase{"Defaults", {}, 0, 5000}, RangeCase{"Start", {"/S:100"}, 100, 5000},
-                      RangeCase{"StartPastShorterLength", {"/S:9000"}, 5000, 5000},
-                      RangeCase{"StartAtShorterLength", {"/S:5000"}, 5000, 5000},
-                      RangeCase{"NegativeStart", {"/S:-5"}, 0, 5000},
-                      RangeCase{"HexMinusOneStart", {"/S:&HFFFF"}, 0, 5000},
-                      RangeCase{"NegativeEnd", {"/E:-7"}, 0, 0},
-                      RangeCase{"EndBelowStart", {"/S:300", "/E:200"}, 300, 300},
-                      RangeCase{"EndInside", {"/E:1000"}, 0, 1000},
-                      RangeCase{"EndAtShorterLength", {"/E:5000"}, 0, 5000},
-                      RangeCase{"EndPastShorterLength", {"/E:999999"}, 0, 5000},
-                      RangeCase{"EmptyEndValue", {"/E"}, 0, 0},
-                      RangeCase{"OtherSeparator", {"/E=2000"}, 0, 2000},
-                      RangeCase{"LaterWordWins", {"/S:10", "/S:20"}, 20, 5000},
-                      RangeCase{"SmallLetters", {"/s:10", "/e:&h400"}, 10, 1024},
-                      RangeCase{"Exponent", {"/S:1E3", "/E:25E2"}, 1000, 2500},
-                      RangeCase{"HalfRoundsToEven", {"/S:12.5", "/E:13.5"}, 12, 14},
-                      RangeCase{"NoSlashIgnored", {"S:10"}, 0, 5000},
-                      RangeCase{"TrailingBlankWord", {"/S:7 "}, 7, 5000},
-                      // Word 9 and later are ignored, even one that could not be read.
-                      RangeCase{"WordsPastTheEighth",
-                                {"/S:1", "/S:2", "/S:3", "/S:4", "/S:5", "/S:6", "/S:7"},
-                                6,
-                                5000},
-                      RangeCase{"NinthWordNotRead",
-                                {"/S:1", "/S:2", "/S:3", "/S:4", "/S:5", "/S:6", "/S:1E999"},
-                                6,
-                                5000}),
+    ::testing::Values(
+        RangeCase{"Defaults", {}, " 0 (FIRST byte)", " 5000 (LAST byte)"},
+        RangeCase{"Start", {"/S:100"}, " 100 ", " 5000 (LAST byte)"},
+        RangeCase{"StartPastShorterLength", {"/S:9000"}, " 5000 ", " 5000 (LAST byte)"},
+        RangeCase{"EndPastShorterLength", {"/E:999999"}, " 0 (FIRST byte)", " 5000 (LAST byte)"},
+        RangeCase{"TrailingBlankWord", {"/S:7 "}, " 7 ", " 5000 (LAST byte)"},
+        // Word 9 and later are ignored, even one that could not be read.
+        RangeCase{"NinthWordNotRead",
+                  {"/S:1", "/S:2", "/S:3", "/S:4", "/S:5", "/S:6", "/S:1E999"},
+                  " 6 ",
+                  " 5000 (LAST byte)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunSequenceTest, BothFilesEmpty) {
   dir.make_file("a.bin", "");
   dir.make_file("b.bin", "");
   const std::string expected =
-      banner() + page_length_lines(0) + file_name_lines("a.bin", "b.bin") +
+      banner +
+      crlf_lines({"Page Length = NON-STOP", "", "Now Comparing... 'a.bin' <vs> 'b.bin'", ""}) +
       "Comparison START OFFSET:: 0 (FIRST byte)\r\n\r\nComparison END OFFSET:: 0 (LAST byte)"
       "\r\n\r\nPress <ESC> anytime to ABORT program...\r\n\r\nNo differences encountered ...\r\n";
   EXPECT_EQ(run({"a.bin", "b.bin"}).output, expected);
@@ -249,10 +234,8 @@ TEST_F(RunSequenceTest, BothFilesEmpty) {
 TEST_F(RunSequenceTest, LiteralHeaderLinesWithoutFirstAndLast) {
   dir.make_file("a.bin", std::string(5000, 'z'));
   dir.make_file("b.bin", std::string(5000, 'z'));
-  const std::string expected = banner() + page_length_lines(0) + file_name_lines("a.bin", "b.bin") +
-                               "Comparison START OFFSET:: 100 \r\n\r\n"
-                               "Comparison END OFFSET:: 1000 (LAST = 5000 )\r\n\r\n"
-                               "Press <ESC> anytime to ABORT program...\r\n\r\n" +
+  const std::string expected = header_lines(" NON-STOP", "Now Comparing... 'a.bin' <vs> 'b.bin'",
+                                            " 100 ", " 1000 (LAST = 5000 )") +
                                no_differences;
   EXPECT_EQ(run({"a.bin", "b.bin", "/S:100", "/E:1000"}).output, expected);
 }
@@ -274,25 +257,21 @@ TEST_P(FatalSwitchTest, EndsWithTheFatalReport) {
   dir.make_file("a.bin", "abc");
   dir.make_file("b.bin", "abd");
   EXPECT_EQ(run({"a.bin", "b.bin", "/P:3", GetParam().word}).output,
-            banner() + "\r\n" + GetParam().message + " in read_switches\r\n");
+            banner + "\r\n" + GetParam().message + " in read_switches\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, FatalSwitchTest,
-    ::testing::Values(FatalCase{"Overflow", "/S:1E999", "Overflow"},
-                      FatalCase{"TypeMismatch", "/S:99999%", "Type mismatch"},
-                      FatalCase{"MarkWithoutDigits", "/E:-&H1", "Type mismatch"},
-                      // Every word's value is read before its code is looked at.
-                      FatalCase{"UnknownCode", "/X:1E999", "Overflow"},
-                      FatalCase{"PastTheLongRange", "/S:1E19", "Overflow"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// Which words fail with which message is the switch table's; here, the report's place.
+INSTANTIATE_TEST_SUITE_P(Values, FatalSwitchTest,
+                         ::testing::Values(FatalCase{"Overflow", "/S:1E999", "Overflow"},
+                                           FatalCase{"TypeMismatch", "/S:99999%", "Type mismatch"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunSequenceTest, SwitchFatalDoesNothingWhenAFileCannotBeOpened) {
   dir.make_file("a.bin", "abc");
   EXPECT_EQ(run({"missing.bin", "a.bin", "/S:1E999"}).output,
-            banner() + open_error(1, "missing.bin"));
+            banner + "\x07" + "ERROR!  CAN'T OPEN FILE1 'missing.bin' - TRY AGAIN...\r\n");
   EXPECT_EQ(run({"a.bin", "missing.bin", "/S:99999%"}).output,
-            banner() + open_error(2, "missing.bin"));
+            banner + "ERROR!  CAN'T OPEN FILE2 'missing.bin' - TRY AGAIN...\r\n");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // End to end: the narrowing scan and its difference lines, standard input giving no keys.
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,17 +24,6 @@ std::string changed(std::string bytes, std::size_t from, std::size_t to) {
   return bytes;
 }
 
-std::string lines_for(const std::string& file1, const std::string& file2, std::size_t from,
-                      std::size_t to) {
-  std::string out;
-  for (std::size_t i = from; i < to; ++i) {
-    unsigned char x1 = i < file1.size() ? static_cast<unsigned char>(file1[i]) : 0;
-    unsigned char x2 = i < file2.size() ? static_cast<unsigned char>(file2[i]) : 0;
-    if (x1 != x2) out += difference_line(static_cast<std::int64_t>(i), x1, x2);
-  }
-  return out;
-}
-
 class ScanOutputTest : public DuoscanTest {};
 
 TEST_F(ScanOutputTest, TypicalRunOfTwoFilesOf1234And5678Bytes) {
@@ -44,14 +34,15 @@ TEST_F(ScanOutputTest, TypicalRunOfTwoFilesOf1234And5678Bytes) {
   file2[1234] = 'Z';
   EXPECT_EQ(
       compare(file1, file2),
-      head(0, 1234, 1234) +
+      pair_header(" 0 (FIRST byte)", " 1234 (LAST byte)") +
           "OFFSET::      10\xFAHex A          Dec  65 <>  66    Hex 41 <> 42    Char A <> B\r\n"
           "OFFSET::    1234\xFAHex 4D2        Dec   0 <>  90    Hex  0 <> 5A    Char  <> Z\r\n");
 }
 
 TEST_F(ScanOutputTest, EqualFilesHaveNoDifferences) {
   const std::string content = pattern(25000);
-  EXPECT_EQ(compare(content, content), head(0, 25000, 25000) + no_differences);
+  EXPECT_EQ(compare(content, content),
+            pair_header(" 0 (FIRST byte)", " 25000 (LAST byte)") + no_differences);
 }
 
 struct ExtraByteCase {
@@ -73,8 +64,8 @@ TEST_P(LongerFileTest, ComparesTheFirstExtraByteWithZero) {
   const ExtraByteCase& c = GetParam();
   const std::string common = pattern(3000);
   const std::string longer = common + c.extra;
-  EXPECT_EQ(c.first_is_longer ? compare(longer, common) : compare(common, longer),
-            head(0, 3000, 3000) + c.report);
+  EXPECT_EQ(summarized(c.first_is_longer ? compare(longer, common) : compare(common, longer)),
+            pair_header(" 0 (FIRST byte)", " 3000 (LAST byte)") + c.report);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,68 +73,72 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExtraByteCase{"SecondLongerByZero", false, std::string("\0\5\6", 3), no_differences},
         ExtraByteCase{"FirstLongerByZero", true, std::string("\0\5\6", 3), no_differences},
-        ExtraByteCase{"SecondLongerByX", false, "X\5\6", difference_line(3000, 0, 'X')},
-        ExtraByteCase{"FirstLongerByY", true, "Y", difference_line(3000, 'Y', 0)}),
+        ExtraByteCase{"SecondLongerByX", false, "X\5\6", line_of(3000, 0, 'X')},
+        ExtraByteCase{"FirstLongerByY", true, "Y", line_of(3000, 'Y', 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanOutputTest, EmptyAgainstNonEmptyComparesOffsetZeroAlone) {
-  EXPECT_EQ(compare("", "Qrst"), head(0, 0, 0) + difference_line(0, 0, 'Q'));
-  EXPECT_EQ(compare("Qrst", ""), head(0, 0, 0) + difference_line(0, 'Q', 0));
-  EXPECT_EQ(compare("", std::string("\0rst", 4)), head(0, 0, 0) + no_differences);
+  const std::string header = pair_header(" 0 (FIRST byte)", " 0 (LAST byte)");
+  EXPECT_EQ(summarized(compare("", "Qrst")), header + line_of(0, 0, 'Q'));
+  EXPECT_EQ(summarized(compare("Qrst", "")), header + line_of(0, 'Q', 0));
+  EXPECT_EQ(compare("", std::string("\0rst", 4)), header + no_differences);
 }
 
 TEST_F(ScanOutputTest, StartEqualToEndComparesOneByte) {
   const std::string file1 = pattern(1000);
   const std::string file2 = changed(file1, 499, 502);
-  EXPECT_EQ(compare(file1, file2, {"/S:500", "/E:500"}),
-            head(500, 500, 1000) + lines_for(file1, file2, 500, 501));
+  EXPECT_EQ(summarized(compare(file1, file2, {"/S:500", "/E:500"})),
+            pair_header(" 500 ", " 500 (LAST = 1000 )") +
+                lines_where_they_differ(file1, file2, 500, 501));
 }
 
 TEST_F(ScanOutputTest, DifferenceAtWindowPosition9999IsReportedOnce) {
   const std::string file1 = pattern(30000);
-  EXPECT_EQ(compare(file1, changed(file1, 9998, 9999)),
-            head(0, 30000, 30000) + difference_line(9998, file1[9998], file1[9998] ^ 0x80));
+  EXPECT_EQ(summarized(compare(file1, changed(file1, 9998, 9999))),
+            pair_header(" 0 (FIRST byte)", " 30000 (LAST byte)") +
+                line_of(9998, file1[9998], file1[9998] ^ 0x80));
 }
 
 TEST_F(ScanOutputTest, DifferenceAtWindowPosition9999FromAStartOffset) {
   const std::string file1 = pattern(40000);
   const std::string file2 = changed(file1, 1234 + 9998, 1234 + 9999);
-  EXPECT_EQ(compare(file1, file2, {"/S:1234", "/E:35000"}),
-            head(1234, 35000, 40000) + lines_for(file1, file2, 0, 40000));
+  EXPECT_EQ(summarized(compare(file1, file2, {"/S:1234", "/E:35000"})),
+            pair_header(" 1234 ", " 35000 (LAST = 40000 )") +
+                lines_where_they_differ(file1, file2, 0, 40000));
 }
 
 TEST_F(ScanOutputTest, TwoHundredFiftyDifferencesInARow) {
   const std::string file1 = pattern(1000);
   const std::string file2 = changed(file1, 0, 250);
-  const std::string report = lines_for(file1, file2, 0, 1000);
-  std::size_t line_count = 0;
-  for (std::size_t at = report.find("OFFSET::"); at != std::string::npos;
-       at = report.find("OFFSET::", at + 1))
-    ++line_count;
-  ASSERT_EQ(line_count, 250u);
-  EXPECT_EQ(compare(file1, file2), head(0, 1000, 1000) + report);
+  const std::string report = lines_where_they_differ(file1, file2, 0, 1000);
+  ASSERT_EQ(std::count(report.begin(), report.end(), '<'), 250);
+  EXPECT_EQ(summarized(compare(file1, file2)),
+            pair_header(" 0 (FIRST byte)", " 1000 (LAST byte)") + report);
 }
 
 TEST_F(ScanOutputTest, DifferenceJustPastAByteScannedWindowIsReportedByTheNextPass) {
   const std::string file1 = pattern(1000);
   std::string file2 = changed(file1, 0, 1);
   file2 = changed(file2, 100, 101);
-  EXPECT_EQ(compare(file1, file2), head(0, 1000, 1000) + lines_for(file1, file2, 0, 1000));
+  EXPECT_EQ(summarized(compare(file1, file2)), pair_header(" 0 (FIRST byte)", " 1000 (LAST byte)") +
+                                                   lines_where_they_differ(file1, file2, 0, 1000));
 }
 
 TEST_F(ScanOutputTest, DifferencesOnlyPastTheEndAreNotReported) {
   const std::string file1 = pattern(1000);
   std::string file2 = changed(file1, 501, 521);
   file2 = changed(file2, 700, 701);
-  EXPECT_EQ(compare(file1, file2, {"/E:500"}), head(0, 500, 1000) + no_differences);
+  EXPECT_EQ(compare(file1, file2, {"/E:500"}),
+            pair_header(" 0 (FIRST byte)", " 500 (LAST = 1000 )") + no_differences);
 }
 
 TEST_F(ScanOutputTest, DifferencesBeforeAndPastTheEnd) {
   const std::string file1 = pattern(1000);
   std::string file2 = changed(file1, 450, 451);
   file2 = changed(file2, 501, 600);
-  EXPECT_EQ(compare(file1, file2, {"/E:500"}),
-            head(0, 500, 1000) + lines_for(file1, file2, 0, 501));
+  EXPECT_EQ(summarized(compare(file1, file2, {"/E:500"})),
+            pair_header(" 0 (FIRST byte)", " 500 (LAST = 1000 )") +
+                lines_where_they_differ(file1, file2, 0, 501));
 }
 
 TEST_F(ScanOutputTest, EveryByteValueInDifferenceLines) {
@@ -154,7 +149,29 @@ TEST_F(ScanOutputTest, EveryByteValueInDifferenceLines) {
     file2[i] = static_cast<char>(255 - i);
   }
   const std::string report = compare(file1, file2);
-  EXPECT_EQ(report, head(0, 256, 256) + lines_for(file1, file2, 0, 256));
+  EXPECT_EQ(summarized(report), pair_header(" 0 (FIRST byte)", " 256 (LAST byte)") +
+                                    lines_where_they_differ(file1, file2, 0, 256));
+  // Each byte shows as itself in the character column, but for the codes a text screen
+  // acts on, which show as a space, and 0, which is not written.
+  std::string spaces = bytes_of({7, 9, 10, 11, 12, 13, 28, 29, 30, 31});
+  std::vector<std::string> shown1, shown2, expected1, expected2;
+  for (int value = 0; value < 256; ++value) {
+    std::string as_shown = value == 0 ? ""
+                           : spaces.find(static_cast<char>(value)) != std::string::npos
+                               ? " "
+                               : std::string(1, static_cast<char>(value));
+    expected1.push_back(as_shown);
+    expected2.insert(expected2.begin(), as_shown);
+  }
+  for (std::size_t at = report.find("Char "); at != std::string::npos;
+       at = report.find("Char ", at + 1)) {
+    std::size_t separator = report.find(" <> ", at + 5);
+    std::size_t end = report.find("\r\n", separator);
+    shown1.push_back(report.substr(at + 5, separator - at - 5));
+    shown2.push_back(report.substr(separator + 4, end - separator - 4));
+  }
+  EXPECT_EQ(shown1, expected1);
+  EXPECT_EQ(shown2, expected2);
   // A few lines written out, the control codes shown as spaces and 0 dropped.
   const std::vector<std::string> samples = {
       "OFFSET::       0\xFAHex 0          Dec   0 <> 255    Hex  0 <> FF    Char  <> \xFF\r\n",
@@ -177,7 +194,7 @@ TEST_F(ScanOutputTest, WorkedLinesOfControlCodesAndZero) {
   file2[123456] = static_cast<char>(255);
   EXPECT_EQ(
       compare(file1, file2),
-      head(0, 123457, 123457) +
+      pair_header(" 0 (FIRST byte)", " 123457 (LAST byte)") +
           "OFFSET::       0\xFAHex 0          Dec  13 <>   9    Hex  D <>  9    Char   <>  \r\n"
           "OFFSET::  123456\xFAHex 1E240      Dec   0 <> 255    Hex  0 <> FF    Char  <> \xFF"
           "\r\n");
@@ -194,8 +211,11 @@ class FarOffsetTest : public DuoscanTest {
     return run({"one.bin", "two.bin", "/S:" + std::to_string(offset), "/E:" + std::to_string(end)})
         .output;
   }
-  std::string head(std::int64_t start, std::int64_t end) {
-    return DuoscanTest::head(start, end, length);
+  // The header of a run from start to end, both below the length.
+  static std::string head(std::int64_t start, std::int64_t end) {
+    return pair_header(
+        std::string(" ").append(std::to_string(start)).append(" "),
+        std::string(" ").append(std::to_string(end)).append(" (LAST = 1000000100 )"));
   }
   static constexpr std::int64_t length = 1000000100;
 };
@@ -242,18 +262,23 @@ TEST_F(FarOffsetTest, WrappedLineCountsAsOneForThePage) {
   differ_at(1000000000, '0', '1');
   differ_at(1000000001, '2', '3');
   const std::string keys = key_file(bytes_of({0, 0, 'k', 0, 0, 0, 0, 0}));
-  EXPECT_EQ(run({"one.bin", "two.bin", "/S:1000000000", "/E:1000000005", "/P:16"}, keys).output,
-            header({"one.bin", "two.bin", 1000000000, 1000000005, length, 16}) +
-                difference_line(1000000000, '0', '1') + difference_line(1000000001, '2', '3') +
-                std::string(pause_prompt) + "\r\n");
+  EXPECT_EQ(
+      run({"one.bin", "two.bin", "/S:1000000000", "/E:1000000005", "/P:16"}, keys).output,
+      pair_header(" 1000000000 ", " 1000000005 (LAST = 1000000100 )", " 16 lines") +
+          "OFFSET::%1000000000\xFAHex 3B9ACA00    Dec  48 <>  49    Hex 30 <> 31    Char 0 <> "
+          "\r\n1\r\n"
+          "OFFSET::%1000000001\xFAHex 3B9ACA01    Dec  50 <>  51    Hex 32 <> 33    Char 2 <> "
+          "\r\n3\r\n" +
+          pause_prompt + "\r\n");
 }
 
 TEST_F(FarOffsetTest, DefaultEndStopsAt100000000) {
   differ_at(100000000, '0', '1');
   differ_at(100000001, '2', '3');
   EXPECT_EQ(run({"one.bin", "two.bin"}).output,
-            header({"one.bin", "two.bin", 0, 100000000, length, 0}) +
-                difference_line(100000000, '0', '1'));
+            pair_header(" 0 (FIRST byte)", " 100000000 (LAST = 1000000100 )") +
+                "OFFSET::%100000000\xFAHex 5F5E100    Dec  48 <>  49    Hex 30 <> 31    Char 0 <> 1"
+                "\r\n");
 }
 
 }  // namespace

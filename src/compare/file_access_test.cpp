@@ -93,7 +93,7 @@ TEST(ReadFailureTest, ErrnoMapsToTheFatalReportMessage) {
       {EACCES, "Permission denied"},      {EPERM, "Permission denied"},
       {EAGAIN, "Permission denied"},      {EINVAL, "Bad record number"},
       {EOVERFLOW, "Bad record number"},   {EBADF, "Path/File access error"},
-      {ENOMEM, "Path/File access error"},
+      {EISDIR, "Path/File access error"}, {ENOMEM, "Path/File access error"},
   };
   for (const auto& [error, message] : cases) {
     MemoryFileLayer layer;

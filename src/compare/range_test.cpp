@@ -27,6 +27,7 @@ TEST(FixRangeTest, ClampsStartAndEndToTheShorterFile) {
       {"negative start is 0", -1, 20, 300, 300, 0, 20, 300},
       {"end before start is start", 50, 10, 300, 300, 50, 50, 300},
       {"start past the end is the end", 400, 500, 300, 300, 300, 300, 300},
+      {"start at the shorter length", 300, 100000000, 300, 500, 300, 300, 300},
       {"negative end", 0, -7, 300, 300, 0, 0, 300},
       {"empty file", 0, 100000000, 0, 300, 0, 0, 0},
       {"end at the length, one past the last byte", 0, 300, 300, 300, 0, 300, 300},

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/listed_text_test_support.h"
@@ -87,10 +88,24 @@ const SwitchCase switch_cases[] = {
     {{"A", "B", "/P:-3"}, {0, 100000000, -3}},
     {{"A", "B", "/S:2.5", "/E:3.5"}, {2, 4, 0}},
     {{"A", "B", "/S:4500000000"}, {4500000000, 100000000, 0}},
+    {{"A", "B", "/S:-5"}, {-5, 100000000, 0}},
+    {{"A", "B", "/E:-7"}, {0, -7, 0}},
+    {{"A", "B", "/S:300", "/E:200"}, {300, 200, 0}},
+    {{"A", "B", "/E:999999"}, {0, 999999, 0}},
+    {{"a", "b", "/s:10", "/e:&h400"}, {10, 1024, 0}},
+    {{"A", "B", "/S:1E3", "/E:25E2"}, {1000, 2500, 0}},
+    {{"A", "B", "/S:12.5", "/E:13.5"}, {12, 14, 0}},
+    {{"A", "B", "/P:1"}, {0, 100000000, 1}},
+    {{"a", "b", "/p:24"}, {0, 100000000, 24}},
+    {{"A", "B", "/P:2.5"}, {0, 100000000, 2}},
     {{"A", "B", ""}, {0, 100000000, 0}},
-    // Words past the eighth have no place in the table and are ignored.
+    {{"A", "B", "/S:7 "}, {7, 100000000, 0}},
+    // Words past the eighth have no place in the table and are ignored, even one that
+    // could not be read.
     {{"A", "B", "3", "4", "5", "6", "7", "8", "/S:5"}, {0, 100000000, 0}},
     {{"A", "B", "3", "4", "5", "6", "7", "/S:5"}, {5, 100000000, 0}},
+    {{"A", "B", "/S:1", "/S:2", "/S:3", "/S:4", "/S:5", "/S:6", "/S:7"}, {6, 100000000, 0}},
+    {{"A", "B", "/S:1", "/S:2", "/S:3", "/S:4", "/S:5", "/S:6", "/S:1E999"}, {6, 100000000, 0}},
 };
 
 class ReadSwitchesTest : public testing::TestWithParam<SwitchCase> {};
@@ -106,14 +121,30 @@ TEST_P(ReadSwitchesTest, SetsTheRange) {
 
 INSTANTIATE_TEST_SUITE_P(Words, ReadSwitchesTest, testing::ValuesIn(switch_cases));
 
-TEST(SwitchValueTest, EveryWordIsReadAsANumberWhateverItsCode) {
-  Settings settings;
-  EXPECT_THROW(read_switches(take_words({"A", "B", "/X:1E999"}), settings), NumberError);
-  EXPECT_THROW(read_switches(take_words({"A", "B", "/S:99999%"}), settings), NumberError);
-  EXPECT_THROW(read_switches(take_words({"A", "B", "/S:1E300"}), settings), NumberError);
+TEST(SwitchValueTest, AValueThatCannotBeReadEndsTheRunWithItsMessage) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"A", "B", "/S:1E999"}, "Overflow"},
+      {{"A", "B", "/S:99999%"}, "Type mismatch"},
+      {{"A", "B", "/E:-&H1"}, "Type mismatch"},
+      // Every word's value is read before its code is looked at.
+      {{"A", "B", "/X:1E999"}, "Overflow"},
+      // Past the range of a whole offset.
+      {{"A", "B", "/S:1E19"}, "Overflow"},
+      {{"A", "B", "/S:1E300"}, "Overflow"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    Settings settings;
+    std::string error;
+    try {
+      read_switches(take_words(arguments), settings);
+    } catch (const NumberError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, message) << arguments.back();
+  }
 }
 
-TEST(ReadSwitchesTest, AValueThatCannotBeHeldNamesItsWord) {
+TEST(SwitchValueTest, AValueThatCannotBeHeldNamesItsWord) {
   Settings settings;
   try {
     read_switches(take_words({"A", "B", "/S:1", "/E:1E999"}), settings);

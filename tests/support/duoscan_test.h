@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/expected_output.h"
+#include "support/report_text.h"
 #include "support/run_binary.h"
 
 namespace e2e {
@@ -61,11 +61,6 @@ class DuoscanTest : public ::testing::Test {
     dir.write_at("one.bin", offset, std::string(1, x1));
     dir.write_at("two.bin", offset, std::string(1, x2));
   }
-  // The header of a run of one.bin against two.bin without switches other than /S and /E.
-  static std::string head(std::int64_t start, std::int64_t end, std::int64_t min_length) {
-    return header({"one.bin", "two.bin", start, end, min_length, 0});
-  }
-
   TempDir dir;
 };
 

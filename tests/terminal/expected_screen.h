@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/report_text.h"
+
 namespace terminal_test {
 
 struct ScreenSize {
@@ -22,12 +24,9 @@ inline std::ostream& operator<<(std::ostream& out, const ScreenSize& size) {
   return out << size_name(size);
 }
 
-inline const std::vector<std::string> banner_rows = {
-    "",
-    "DUOSCAN v1.00 - The BYTE for BYTE File Comparison Utility - 03/05/93",
-    "Linux edition - free to use, copy and share",
-    "",
-};
+// The banner and the usage text, the same rows as redirected output holds.
+using e2e::banner_rows;
+using e2e::usage_rows;
 
 // The fourteen rows from the banner to the empty line after the ESC hint, for a run with
 // no switches over two files of which the shorter holds min_length bytes.
@@ -67,22 +66,7 @@ inline std::string a_against_b_line(long offset) {
   return difference_row(offset, 'A', 'B', "A", "B");
 }
 
-// The usage text shown when fewer than two names are given.
-inline const std::vector<std::string> usage_rows = {
-    "Usage: DUOSCAN File1 File2 [/S:start] [/E:end] [/P:page]",
-    "",
-    "Where: File1 = first file to compare",
-    "       File2 = second file to compare to first",
-    "       start = optional offset to START comparison",
-    "         end = optional offset to END comparison",
-    "        page = page length in lines (default is NON-STOP)",
-    "",
-    "DUOSCAN compares two files of ANY size BYTE for BYTE showing all",
-    "differences in DECimal, HEXadecimal and ASCII CHaRacter values.",
-    "",
-};
-
-inline const std::string pause_prompt = "Press <ANY KEY> to continue or <ESC> to abort...";
+using e2e::pause_prompt;
 inline const std::string abort_message = "PROGRAM ABORTED (<ESC> key was pressed)";
 inline const std::string no_differences = "No differences encountered ...";
 
