@@ -20,6 +20,7 @@ struct NoteCase {
   const char* keys;        // the key input's path, or a file of these bytes when it starts with '='
   std::string report_end;  // what the report holds after its header
   std::string errors;
+  const char* end_line;  // after "Comparison END OFFSET::"
 };
 
 void PrintTo(const NoteCase& c, std::ostream* os) {
@@ -40,11 +41,7 @@ TEST_P(RunNotesTest, StandardErrorTellsWhatTheReportCannot) {
   std::vector<std::string> arguments = {"one.bin", "two.bin"};
   arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
   RunResult result = run(arguments, keys);
-  std::int64_t end = c.length > 100000000 ? 100000000 : c.length;
-  for (const std::string& word : c.switches) {
-    if (word == "/E:200000000") end = big;
-  }
-  EXPECT_EQ(result.output, head(0, end, c.length) + c.report_end);
+  EXPECT_EQ(result.output, pair_header(" 0 (FIRST byte)", c.end_line) + c.report_end);
   EXPECT_EQ(result.errors, c.errors);
 }
 
@@ -56,27 +53,52 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "/dev/null",
                  "",
-                 "duoscan: the key input ended at offset 0: the report is incomplete\n"},
+                 "duoscan: the key input ended at offset 0: the report is incomplete\n",
+                 " 3000 (LAST byte)"},
         NoteCase{"KeysFromAnEmptyFile",
                  3000,
                  {},
                  "=",
                  "",
-                 "duoscan: the key input ended at offset 0: the report is incomplete\n"},
-        NoteCase{"KeysFromDevZero", 3000, {}, "/dev/zero", no_differences, ""},
-        NoteCase{
-            "EscAborts", 3000, {}, "=\x1b", "\r\nPROGRAM ABORTED (<ESC> key was pressed)\r\n", ""},
+                 "duoscan: the key input ended at offset 0: the report is incomplete\n",
+                 " 3000 (LAST byte)"},
+        NoteCase{"KeysFromDevZero", 3000, {}, "/dev/zero", no_differences, "", " 3000 (LAST byte)"},
+        NoteCase{"EscAborts",
+                 3000,
+                 {},
+                 "=\x1b",
+                 "\r\nPROGRAM ABORTED (<ESC> key was pressed)\r\n",
+                 "",
+                 " 3000 (LAST byte)"},
         NoteCase{"TheDefaultEndBeforeTheDifference",
                  big,
                  {},
                  "/dev/zero",
                  no_differences,
                  "duoscan: stopped at the default end offset 100000000 of 200000000 bytes; give "
-                 "/E:200000000 to compare the rest\n"},
-        NoteCase{
-            "TheEndTheNoteGives", big, {"/E:200000000"}, "/dev/zero", difference_at_150000000, ""},
-        NoteCase{"AnEndGivenAtTheDefault", big, {"/E:100000000"}, "/dev/zero", no_differences, ""},
-        NoteCase{"FilesAsLongAsTheDefaultEnd", 100000000, {}, "/dev/zero", no_differences, ""}),
+                 "/E:200000000 to compare the rest\n",
+                 " 100000000 (LAST = 200000000 )"},
+        NoteCase{"TheEndTheNoteGives",
+                 big,
+                 {"/E:200000000"},
+                 "/dev/zero",
+                 difference_at_150000000,
+                 "",
+                 " 200000000 (LAST byte)"},
+        NoteCase{"AnEndGivenAtTheDefault",
+                 big,
+                 {"/E:100000000"},
+                 "/dev/zero",
+                 no_differences,
+                 "",
+                 " 100000000 (LAST = 200000000 )"},
+        NoteCase{"FilesAsLongAsTheDefaultEnd",
+                 100000000,
+                 {},
+                 "/dev/zero",
+                 no_differences,
+                 "",
+                 " 100000000 (LAST byte)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
