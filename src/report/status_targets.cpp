@@ -38,7 +38,9 @@ void LastRowStatus::show(std::string_view text) {
   auto size = platform::terminal_size(platform::standard_output);
   // A terminal of one row has no row to spare.
   if (!size || size->rows < 2) return;
-  std::string bytes = on_row(size->rows, std::string(text) + "\x1b[K");
+  // Without autowrap a line made for a wider terminal than the one now is cut short
+  // rather than carried onto the row above.
+  std::string bytes = on_row(size->rows, "\x1b[?7l" + std::string(text) + "\x1b[K\x1b[?7h");
   row_ = size->rows;
   terminal_.write_apart(platform::standard_output, bytes, erase_row(row_));
 }

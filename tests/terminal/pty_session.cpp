@@ -122,6 +122,7 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
                                           "LC_ALL=" + options.locale,
                                           "COLUMNS=" + std::to_string(cols_),
                                           "LINES=" + std::to_string(rows_)};
+  env_storage.insert(env_storage.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
   envp.reserve(env_storage.size() + 1);
   for (auto& entry : env_storage)

@@ -52,6 +52,8 @@ struct LaunchOptions {
   // A command that runs the program in its turn, its first word a full path (prlimit with
   // its options, say); empty: none.
   std::vector<std::string> launcher;
+  // NAME=value entries added to the program's environment.
+  std::vector<std::string> environment;
 };
 
 // What the screen looked like when a bell rang.

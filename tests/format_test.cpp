@@ -1,0 +1,365 @@
+// End to end: the listings of --format=plain, ranges and json for a table of pairs, with
+// what standard error says and the exit status; every JSON line read by a JSON parser.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/read_faults.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace e2e {
+namespace {
+
+struct Difference {
+  std::int64_t offset;
+  unsigned char x1;
+  unsigned char x2;
+};
+
+// A run of count offsets from first, file 1 holding 0x41 and file 2 0x42 at each.
+std::vector<Difference> run_of(std::int64_t first, std::int64_t count) {
+  std::vector<Difference> run;
+  for (std::int64_t i = 0; i < count; ++i)
+    run.push_back({first + i, 0x41, 0x42});
+  return run;
+}
+
+std::vector<Difference> joined(std::vector<std::vector<Difference>> parts) {
+  std::vector<Difference> all;
+  for (const auto& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+struct FormatCase {
+  const char* name;
+  std::int64_t length1;
+  std::int64_t length2;
+  // Where the files differ; equal bytes elsewhere up to the shorter length.
+  std::vector<Difference> differences;
+  std::vector<std::string> switches;
+  // The differences the listings hold: those in the range, the end of file left out.
+  std::vector<Difference> listed;
+  const char* ranges;
+  std::int64_t start;
+  std::int64_t end;
+  const char* errors;  // standard error
+  int status;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// A byte of the common content at offset: never 0x41 or 0x42, rarely 0.
+char common_byte(std::int64_t offset) {
+  return static_cast<char>(0x50 + offset * 7 % 97);
+}
+
+std::string plain_lines(const std::vector<Difference>& listed) {
+  std::string lines;
+  for (const Difference& d : listed) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%lld %llX %02X %02X\n", static_cast<long long>(d.offset),
+                  static_cast<unsigned long long>(d.offset), d.x1, d.x2);
+    lines += line;
+  }
+  return lines;
+}
+
+std::string json_lines(const std::vector<Difference>& listed) {
+  std::string lines;
+  for (const Difference& d : listed) {
+    lines += "{\"offset\":" + std::to_string(d.offset) + ",\"file1\":" + std::to_string(d.x1) +
+             ",\"file2\":" + std::to_string(d.x2) + "}\n";
+  }
+  return lines;
+}
+
+// Each line of text parsed by Python's json module; empty when all are valid JSON, else
+// what the parser said.
+std::string json_errors(const TempDir& dir, const std::string& text) {
+  std::string path = dir.make_file("listing.json", text);
+  std::string command =
+      "python3 -c 'import json, sys\n"
+      "for line in open(sys.argv[1], \"rb\"):\n"
+      "    json.loads(line)' " +
+      path + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "python3 could not be started";
+  std::string said;
+  char chunk[512];
+  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+    said.append(chunk, n);
+  int status = ::pclose(pipe);
+  if (status != 0 && said.empty()) said = "python3 failed";
+  return status == 0 ? "" : said;
+}
+
+class FormatTest : public ::testing::TestWithParam<FormatCase> {
+ protected:
+  void make_pair(const FormatCase& c) {
+    std::string one;
+    for (std::int64_t offset = 0; offset < c.length1; ++offset)
+      one += common_byte(offset);
+    std::string two;
+    for (std::int64_t offset = 0; offset < c.length2; ++offset)
+      two += common_byte(offset);
+    for (const Difference& d : c.differences) {
+      if (d.offset < c.length1) one[d.offset] = static_cast<char>(d.x1);
+      if (d.offset < c.length2) two[d.offset] = static_cast<char>(d.x2);
+    }
+    dir.make_file("one.bin", one);
+    dir.make_file("two.bin", two);
+  }
+
+  RunResult run_format(const std::string& format, const std::vector<std::string>& switches,
+                       std::vector<std::string> environment = {}) {
+    RunRequest request;
+    request.arguments = {"--format=" + format, "one.bin", "two.bin"};
+    request.arguments.insert(request.arguments.end(), switches.begin(), switches.end());
+    request.working_directory = dir.path();
+    request.environment = std::move(environment);
+    RunResult result = run_duoscan(request);
+    EXPECT_TRUE(result.exited) << "ended by a signal or the timeout";
+    return result;
+  }
+
+  TempDir dir;
+};
+
+TEST_P(FormatTest, EachFormatListsTheDifferencesInTheRange) {
+  const FormatCase& c = GetParam();
+  make_pair(c);
+  std::string summary =
+      std::string("{\"summary\":{\"file1\":\"one.bin\",\"file2\":\"two.bin\"") +
+      ",\"file1_length\":" + std::to_string(c.length1) +
+      ",\"file2_length\":" + std::to_string(c.length2) + ",\"start\":" + std::to_string(c.start) +
+      ",\"end\":" + std::to_string(c.end) + ",\"differences\":" + std::to_string(c.listed.size()) +
+      ",\"complete\":true}}\n";
+  struct Expected {
+    const char* format;
+    std::string output;
+  };
+  for (const Expected& expected :
+       {Expected{"plain", plain_lines(c.listed)}, Expected{"ranges", c.ranges},
+        Expected{"json", json_lines(c.listed) + summary}}) {
+    SCOPED_TRACE(expected.format);
+    RunResult result = run_format(expected.format, c.switches);
+    EXPECT_EQ(result.output, expected.output);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(result.exit_status, c.status);
+    if (std::string(expected.format) == "json") {
+      EXPECT_EQ(json_errors(dir, result.output), "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, FormatTest,
+    ::testing::Values(
+        FormatCase{"Equal", 1000, 1000, {}, {}, {}, "", 0, 1000, "", 0},
+        FormatCase{"OneByte",
+                   200000,
+                   200000,
+                   {{150000, 0x45, 0x44}},
+                   {},
+                   {{150000, 0x45, 0x44}},
+                   "150000 150000 1\n",
+                   0,
+                   200000,
+                   "",
+                   1},
+        FormatCase{"BytesZeroAndFF",
+                   100,
+                   100,
+                   {{0, 0x00, 0xFF}, {99, 0xFF, 0x00}},
+                   {},
+                   {{0, 0x00, 0xFF}, {99, 0xFF, 0x00}},
+                   "0 0 1\n99 99 1\n",
+                   0,
+                   100,
+                   "",
+                   1},
+        // A page length is read and has no effect: the listing never pauses.
+        FormatCase{"ARunOfAHundred",
+                   200000,
+                   200000,
+                   run_of(150000, 100),
+                   {"/P:20"},
+                   run_of(150000, 100),
+                   "150000 150099 100\n",
+                   0,
+                   200000,
+                   "",
+                   1},
+        // Runs across the edges of the 10000-byte windows: one line each.
+        FormatCase{"RunsAtWindowEdges",
+                   50000,
+                   50000,
+                   joined({run_of(9990, 20), run_of(19999, 2), run_of(29999, 1)}),
+                   {},
+                   joined({run_of(9990, 20), run_of(19999, 2), run_of(29999, 1)}),
+                   "9990 10009 20\n19999 20000 2\n29999 29999 1\n",
+                   0,
+                   50000,
+                   "",
+                   1},
+        // Runs across the edges of the 256 KiB reads.
+        FormatCase{"RunsAtReadBufferEdges",
+                   600000,
+                   600000,
+                   joined({run_of(262100, 101), run_of(524287, 2)}),
+                   {},
+                   joined({run_of(262100, 101), run_of(524287, 2)}),
+                   "262100 262200 101\n524287 524288 2\n",
+                   0,
+                   600000,
+                   "",
+                   1},
+        // The end of the shorter file is told on standard error, not listed, and counts.
+        FormatCase{"SecondFileLonger",
+                   1000,
+                   1003,
+                   {{10, 0x41, 0x42}},
+                   {},
+                   {{10, 0x41, 0x42}},
+                   "10 10 1\n",
+                   0,
+                   1000,
+                   "duoscan: EOF on 'one.bin' at offset 1000\n",
+                   1},
+        FormatCase{"FirstFileLongerElseEqual",
+                   1001,
+                   1000,
+                   {},
+                   {},
+                   {},
+                   "",
+                   0,
+                   1000,
+                   "duoscan: EOF on 'two.bin' at offset 1000\n",
+                   1},
+        FormatCase{"ExtraByteIsZero",
+                   1000,
+                   1001,
+                   {{1000, 0x00, 0x00}},
+                   {},
+                   {},
+                   "",
+                   0,
+                   1000,
+                   "duoscan: EOF on 'one.bin' at offset 1000\n",
+                   1},
+        FormatCase{
+            "EmptyFile", 0, 3, {}, {}, {}, "", 0, 0, "duoscan: EOF on 'one.bin' at offset 0\n", 1},
+        // A range inside the files: what lies outside it is neither listed nor told, the
+        // end of file included.
+        FormatCase{"RangeInsideTheFiles",
+                   1000,
+                   1003,
+                   {{50, 1, 2}, {100, 3, 4}, {101, 5, 6}, {150, 7, 8}, {199, 9, 10}, {200, 11, 12}},
+                   {"/S:100", "/E:199"},
+                   {{100, 3, 4}, {101, 5, 6}, {150, 7, 8}, {199, 9, 10}},
+                   "100 101 2\n150 150 1\n199 199 1\n",
+                   100,
+                   199,
+                   "",
+                   1},
+        // The range is clamped as in the classic run.
+        FormatCase{"EndPastTheFilesClamped",
+                   300,
+                   300,
+                   {{299, 1, 2}},
+                   {"/S:-5", "/E:1E9"},
+                   {{299, 1, 2}},
+                   "299 299 1\n",
+                   0,
+                   300,
+                   "",
+                   1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Keys waiting on standard input are not read: ESC there does not end the listing.
+TEST_F(FormatTest, StandardInputIsNotRead) {
+  make_pair({"", 300000, 300000, run_of(250000, 3), {}, {}, "", 0, 0, "", 0});
+  RunRequest request;
+  request.arguments = {"--format=ranges", "one.bin", "two.bin"};
+  request.working_directory = dir.path();
+  request.input_path = dir.make_file("keys", std::string(64, '\x1b'));
+  RunResult result = run_duoscan(request);
+  EXPECT_EQ(result.output, "250000 250002 3\n");
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+// A read that fails ends the listing with what was found before it; the JSON summary says
+// that the range was not compared in full, and why.
+TEST_F(FormatTest, AReadErrorEndsTheListingWithValidJson) {
+  make_pair(
+      {"", 1000000, 1000000, {{5, 1, 2}, {150, 3, 4}, {900000, 5, 6}}, {}, {}, "", 0, 0, "", 0});
+  const std::string error = "read error in 'one.bin' at offset 780200: Device I/O error";
+  struct Expected {
+    const char* format;
+    std::string output;
+  };
+  for (const Expected& expected :
+       {Expected{"plain", "5 5 01 02\n150 96 03 04\n"}, Expected{"ranges", "5 5 1\n150 150 1\n"},
+        Expected{"json",
+                 "{\"offset\":5,\"file1\":1,\"file2\":2}\n"
+                 "{\"offset\":150,\"file1\":3,\"file2\":4}\n"
+                 "{\"summary\":{\"file1\":\"one.bin\",\"file2\":\"two.bin\","
+                 "\"file1_length\":1000000,\"file2_length\":1000000,\"start\":0,"
+                 "\"end\":1000000,\"differences\":2,\"complete\":false,\"error\":\"" +
+                     error + "\"}}\n"}}) {
+    SCOPED_TRACE(expected.format);
+    RunResult result = run_format(expected.format, {}, failing_reads(EIO, 600000));
+    EXPECT_EQ(result.output, expected.output);
+    EXPECT_EQ(result.errors, "duoscan: " + error + "\n");
+    EXPECT_EQ(result.exit_status, 2);
+    if (std::string(expected.format) == "json") {
+      EXPECT_EQ(json_errors(dir, result.output), "");
+    }
+  }
+}
+
+TEST_F(FormatTest, AFirstReadThatFailsLeavesOnlyTheSummary) {
+  make_pair({"", 1000, 1000, {{5, 1, 2}}, {}, {}, "", 0, 0, "", 0});
+  RunResult result = run_format("json", {}, failing_reads(EIO, 0));
+  EXPECT_EQ(result.output,
+            "{\"summary\":{\"file1\":\"one.bin\",\"file2\":\"two.bin\",\"file1_length\":1000,"
+            "\"file2_length\":1000,\"start\":0,\"end\":1000,\"differences\":0,"
+            "\"complete\":false,\"error\":\"read error in 'one.bin' at offset 0: Device I/O "
+            "error\"}}\n");
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(json_errors(dir, result.output), "");
+}
+
+// Names as given, whatever their bytes, are valid JSON strings in the summary: valid UTF-8
+// as it stands, any other byte as \u00XX, a quote and a backslash escaped.
+TEST_F(FormatTest, NamesOfAnyBytesAreValidJson) {
+  const std::string latin1 = "caf\xE9 \"1\".bin";
+  const std::string utf8 = "na\xC3\xAFve\\\x01.bin";
+  dir.make_file(latin1, "abc");
+  dir.make_file(utf8, "abd");
+  RunRequest request;
+  request.arguments = {"--format=json", latin1, utf8};
+  request.working_directory = dir.path();
+  RunResult result = run_duoscan(request);
+  EXPECT_EQ(result.output,
+            "{\"offset\":2,\"file1\":99,\"file2\":100}\n"
+            "{\"summary\":{\"file1\":\"caf\\u00E9 \\\"1\\\".bin\",\"file2\":\"na\xC3\xAFve\\\\"
+            "\\u0001.bin\",\"file1_length\":3,\"file2_length\":3,\"start\":0,\"end\":3,"
+            "\"differences\":1,\"complete\":true}}\n");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(json_errors(dir, result.output), "");
+}
+
+}  // namespace
+}  // namespace e2e

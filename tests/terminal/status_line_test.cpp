@@ -1,0 +1,213 @@
+// The status line of a long scan on the terminal's last row (or on standard error when
+// standard output goes elsewhere): shown after a second of scan, never in the last column,
+// erased before a pause and drawn again after it, and gone on every way out.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "expected_screen.h"
+#include "pty_session.h"
+#include "support/read_faults.h"
+#include "terminal_runs.h"
+
+namespace terminal_test {
+namespace {
+
+constexpr int read_delay_ms = 40;
+// 32 reads of 256 KiB per file, each 40 ms late: a scan of about 2.6 s.
+constexpr std::int64_t lasting_size = 8 << 20;
+// About ten seconds: a scan that is still going when the test ends it.
+constexpr std::int64_t long_size = 32 << 20;
+
+class StatusLineTest : public ::testing::Test {
+ protected:
+  // Two equal files of size bytes, but for the differences at the given offsets.
+  void make_pair(std::int64_t size, const std::vector<std::int64_t>& differences = {}) {
+    std::string two(static_cast<std::size_t>(size), 'a');
+    for (std::int64_t offset : differences)
+      two[static_cast<std::size_t>(offset)] = 'b';
+    directory.make_file("one.bin", std::string(static_cast<std::size_t>(size), 'a'));
+    directory.make_file("two.bin", two);
+  }
+
+  // The pair compared with reads made slow; further arguments after the names.
+  LaunchOptions slow_run(const std::vector<std::string>& further = {}) {
+    std::vector<std::string> arguments = {"one.bin", "two.bin"};
+    arguments.insert(arguments.end(), further.begin(), further.end());
+    LaunchOptions options = in_directory(directory, arguments);
+    options.environment = e2e::slow_reads(read_delay_ms);
+    return options;
+  }
+
+  std::string last_row() const { return session.row_text(session.rows() - 1); }
+  bool status_shown() const { return last_row().find(" of ") != std::string::npos; }
+
+  // Watches the whole run; whether the last row ever showed anything.
+  bool last_row_ever_written() {
+    bool written = false;
+    session.wait_until([&] {
+      written = written || !last_row().empty();
+      return false;
+    });
+    return written;
+  }
+
+  // The screen as the run left it: the last row empty, the modes as found.
+  void expect_given_back() {
+    EXPECT_EQ(last_row(), "") << session.screen_dump();
+    EXPECT_EQ(describe_mode_difference(session.modes_at_start(), session.terminal_modes()), "");
+    EXPECT_TRUE(session.scrolls_whole_screen()) << "a scrolling region was left behind";
+  }
+
+  TempDir directory;
+  PtySession session{25, 80};
+};
+
+TEST_F(StatusLineTest, ShownAfterASecondOfScanAndGoneAtTheEnd) {
+  make_pair(lasting_size);
+  session.start(DUOSCAN_BINARY, slow_run());
+  ASSERT_TRUE(session.wait_until([&] { return status_shown(); })) << session.screen_dump();
+  std::string status = last_row();
+  EXPECT_EQ(status.rfind(" ", 0), 0u) << status;
+  EXPECT_NE(status.find(" of 8.3 MB   "), std::string::npos) << status;
+  EXPECT_NE(status.find("% "), std::string::npos) << status;
+  EXPECT_NE(status.find("/s   "), std::string::npos) << status;
+  EXPECT_EQ(status.substr(status.size() - 10), "ESC aborts") << status;
+  EXPECT_EQ(session.cell_char(session.rows() - 1, session.cols() - 1), 0u);
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+  EXPECT_TRUE(session.screen_contains("No differences encountered ...")) << session.screen_dump();
+  expect_given_back();
+}
+
+TEST_F(StatusLineTest, GoneAfterEsc) {
+  make_pair(long_size);
+  session.start(DUOSCAN_BINARY, slow_run());
+  ASSERT_TRUE(session.wait_until([&] { return status_shown(); })) << session.screen_dump();
+  session.type("\x1b");
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+  EXPECT_TRUE(session.screen_contains(abort_message)) << session.screen_dump();
+  expect_given_back();
+}
+
+TEST_F(StatusLineTest, GoneAfterSigterm) {
+  make_pair(long_size);
+  session.start(DUOSCAN_BINARY, slow_run());
+  ASSERT_TRUE(session.wait_until([&] { return status_shown(); })) << session.screen_dump();
+  session.send_signal(SIGTERM);
+  session.wait_for_exit();
+  EXPECT_EQ(session.ending_signal(), SIGTERM);
+  expect_given_back();
+}
+
+// On a narrower terminal the line keeps off the last column; on a shorter one it moves to
+// the new last row.
+TEST_F(StatusLineTest, FollowsAResize) {
+  make_pair(long_size);
+  session.start(DUOSCAN_BINARY, slow_run());
+  ASSERT_TRUE(session.wait_until([&] { return status_shown(); })) << session.screen_dump();
+  session.resize(20, 40);
+  // A line drawn before the program learnt the new width may be cut at the last column;
+  // the next one fits.
+  ASSERT_TRUE(session.wait_until([&] {
+    return status_shown() && session.cell_char(session.rows() - 1, session.cols() - 1) == 0 &&
+           last_row().find("ESC") == std::string::npos;
+  })) << session.screen_dump();
+  session.type("\x1b");
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+  expect_given_back();
+}
+
+// The first difference line fills the first page of 15 lines after more than a second of
+// scan: the pause finds the last row empty, and the line comes back once a key is typed.
+TEST_F(StatusLineTest, ErasedForAPageAndDrawnAgainAfterIt) {
+  make_pair(long_size, {std::int64_t{5} << 20, (std::int64_t{5} << 20) + 1});
+  session.start(DUOSCAN_BINARY, slow_run({"/P:15"}));
+  ASSERT_TRUE(session.wait_until([&] { return status_shown(); })) << session.screen_dump();
+  ASSERT_TRUE(session.wait_for_text("Press <ANY KEY> to continue")) << session.screen_dump();
+  EXPECT_EQ(last_row(), "") << session.screen_dump();
+  session.type(" ");
+  ASSERT_TRUE(session.wait_until([&] { return status_shown(); })) << session.screen_dump();
+  session.type("\x1b");
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+  expect_given_back();
+}
+
+struct AbsentCase {
+  const char* name;
+  std::int64_t size;  // 0: a short run, no slow reads
+  std::vector<std::string> arguments;
+  std::string term;
+};
+
+void PrintTo(const AbsentCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NoStatusLineTest : public StatusLineTest, public ::testing::WithParamInterface<AbsentCase> {};
+
+// Watched over the whole run, the last row is never written.
+TEST_P(NoStatusLineTest, LastRowNeverWritten) {
+  const AbsentCase& c = GetParam();
+  make_pair(c.size == 0 ? 1000 : c.size);
+  LaunchOptions options = slow_run(c.arguments);
+  if (c.size == 0) options.environment.clear();
+  options.term = c.term;
+  session.start(DUOSCAN_BINARY, options);
+  EXPECT_FALSE(last_row_ever_written()) << session.screen_dump();
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+  EXPECT_TRUE(session.screen_contains("No differences encountered ...")) << session.screen_dump();
+  if (c.term == "dumb") {
+    EXPECT_EQ(session.escapes_written(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NoStatusLineTest,
+    ::testing::Values(AbsentCase{"ShortRun", 0, {}, "xterm"},
+                      AbsentCase{"NoProgress", lasting_size, {"--no-progress"}, "xterm"},
+                      AbsentCase{"DumbTerminal", lasting_size, {}, "dumb"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output to a file, standard error the terminal: the line is drawn there in place
+// and erased at the end, with or without a format.
+struct ElsewhereCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* ending;  // how the status line ends
+};
+
+void PrintTo(const ElsewhereCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StatusOnStandardErrorTest : public StatusLineTest,
+                                  public ::testing::WithParamInterface<ElsewhereCase> {};
+
+TEST_P(StatusOnStandardErrorTest, DrawnInPlaceAndErased) {
+  make_pair(lasting_size);
+  LaunchOptions options = slow_run(GetParam().arguments);
+  options.standard_output = directory.make_file("report.txt", "");
+  session.start(DUOSCAN_BINARY, options);
+  std::string shown;
+  ASSERT_TRUE(session.wait_until([&] {
+    for (const std::string& row : session.screen_rows()) {
+      if (row.find(" of 8.3 MB") != std::string::npos) shown = row;
+    }
+    return !shown.empty();
+  })) << session.screen_dump();
+  EXPECT_EQ(shown.substr(shown.size() - std::string(GetParam().ending).size()), GetParam().ending);
+  session.wait_for_exit();
+  EXPECT_FALSE(session.screen_contains(" of 8.3 MB")) << session.screen_dump();
+  EXPECT_EQ(describe_mode_difference(session.modes_at_start(), session.terminal_modes()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, StatusOnStandardErrorTest,
+                         ::testing::Values(ElsewhereCase{"ClassicReport", {}, "ESC aborts"},
+                                           ElsewhereCase{
+                                               "PlainFormat", {"--format=plain"}, " left"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace terminal_test
