@@ -7,12 +7,18 @@
 #include <cstring>
 #include <string_view>
 
-#include "report/screen_codes.h"
 #include "report/text.h"
 
 namespace report {
 
 namespace {
+
+// The control codes a text screen acts on instead of showing a glyph: the bell, the tab,
+// the line and page codes and the four cursor moves. The character field shows a blank
+// for them.
+constexpr bool acted_on(unsigned char code) {
+  return code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
+}
 
 // The three fixed-width fields of a byte value, made once for all 256 values.
 struct ByteFields {

@@ -30,27 +30,23 @@ ScreenSetup::ScreenSetup(platform::TerminalSession& terminal) : terminal_(termin
   if (mode_for_terminal() == Mode::plain) {
     // Without the cursor query the output starts where a command's output does, at the
     // start of a line.
-    area_rows_ = platform::terminal_size(platform::standard_output).value_or(usual_size).rows;
     screen_ = std::make_unique<TerminalScreen>(
-        area_rows_, area_rows_, 1, glyphs,
-        [this](bool line_open) { terminal_.set_line_open(line_open); });
+        1, glyphs, [this](bool line_open) { terminal_.set_line_open(line_open); });
     return;
   }
   std::optional<platform::CursorPosition> cursor = set_output_area();
-  platform::CursorPosition start = cursor.value_or(platform::CursorPosition{area_rows_, 1});
-  screen_ = std::make_unique<TerminalScreen>(area_rows_, start.row, start.column, glyphs,
-                                             [this](bool line_open) {
-                                               terminal_.set_line_open(line_open);
-                                               follow_terminal();
-                                             });
+  screen_ =
+      std::make_unique<TerminalScreen>(cursor ? cursor->column : 1, glyphs, [this](bool line_open) {
+        terminal_.set_line_open(line_open);
+        follow_terminal();
+      });
 }
 
 std::optional<platform::CursorPosition> ScreenSetup::set_output_area() {
   platform::TerminalSize size =
       platform::terminal_size(platform::standard_output).value_or(usual_size);
-  area_rows_ = std::max<std::int64_t>(size.rows - 1, 1);
   std::optional<platform::CursorPosition> cursor = terminal_.query_cursor(cursor_answer_ms);
-  if (size.rows > 1) terminal_.set_scrolling_region(area_rows_);
+  if (size.rows > 1) terminal_.set_scrolling_region(size.rows - 1);
   return cursor;
 }
 
@@ -58,12 +54,11 @@ void ScreenSetup::follow_terminal() {
   std::optional<platform::CursorPosition> cursor;
   if (terminal_.consume_resized()) {
     cursor = set_output_area();
-    screen_->area_changed(area_rows_);
     terminal_.consume_resumed();
   } else if (terminal_.consume_resumed()) {
     cursor = terminal_.query_cursor(cursor_answer_ms);
   }
-  if (cursor) screen_->cursor_moved_to(cursor->row, cursor->column);
+  if (cursor) screen_->cursor_moved_to(cursor->column);
 }
 
 }  // namespace report

@@ -43,7 +43,6 @@ class ScreenSetup {
   void follow_terminal();
 
   platform::TerminalSession& terminal_;
-  std::int64_t area_rows_ = 1;
   std::unique_ptr<TerminalScreen> screen_;
 };
 
