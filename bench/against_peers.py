@@ -153,6 +153,22 @@ def run_on_pty(argv):
         os.close(master)
 
 
+def run_with_error_on_pty(argv):
+    """Runs argv with its output in a file and standard error a pseudo-terminal, where a
+    run longer than a second shows its status line."""
+    if os.path.exists(OUT):
+        os.unlink(OUT)
+    master, slave = os.openpty()
+    try:
+        with open("/dev/zero", "rb") as stdin, open(OUT, "wb") as out:
+            start = time.perf_counter()
+            subprocess.run(argv, stdin=stdin, stdout=out, stderr=slave)
+            return time.perf_counter() - start
+    finally:
+        os.close(slave)
+        os.close(master)
+
+
 def run_to_null(argv):
     with open(os.devnull, "wb") as null:
         start = time.perf_counter()
@@ -230,6 +246,24 @@ def main():
              ds(work.dense, end_past(work.dense)), lambda a: lambda: run_on_pty(a),
              lambda: run_to_file(ds(work.dense, end_past(work.dense)))),
         ]
+        # The formats for scripts against the classic report, both into a pipe.
+        for fmt in ("plain", "ranges", "json"):
+            for pair_name, pair in (("10 MB differing in every byte", work.dense),
+                                    ("100 MB, 1500 scattered differences", work.scattered)):
+                table.append(("%s, --format=%s into a pipe" % (pair_name, fmt),
+                              "the classic report into the same",
+                              ds(pair, end_past(pair), "--format=" + fmt),
+                              lambda a: lambda: run_to_pipe(a),
+                              lambda pair=pair: run_to_pipe(ds(pair, end_past(pair)))))
+        # The status line: standard error a terminal, against the same run without it.
+        for pair_name, pair in (("10 MB differing in every byte", work.dense),
+                                ("two equal 100 MB files", work.equal)):
+            table.append(("%s, standard error a pty (status line)" % pair_name,
+                          "the same with --no-progress",
+                          ds(pair, end_past(pair)),
+                          lambda a: lambda: run_with_error_on_pty(a),
+                          lambda pair=pair: run_with_error_on_pty(
+                              ds(pair, end_past(pair), "--no-progress"))))
         if not args.skip_large:
             table.append(("8 GiB sparse pair, ten 1 MiB extents", "cmp -l",
                           ds(work.sparse_8g, end_past(work.sparse_8g)),
