@@ -22,15 +22,20 @@ bool ended_before_the_program(const RunResult& result) {
           result.errors.find("prlimit:") != std::string::npos);
 }
 
-class MemoryLimitTest : public DuoscanTest {};
+// a.bin and b.bin: 300 bytes that differ everywhere.
+class MemoryLimitTest : public DuoscanTest {
+ protected:
+  void SetUp() override {
+#ifdef DUOSCAN_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    if (::access(prlimit_path, X_OK) != 0) GTEST_SKIP() << "no " << prlimit_path;
+    dir.make_file("a.bin", std::string(300, 'A'));
+    dir.make_file("b.bin", std::string(300, 'B'));
+  }
+};
 
 TEST_F(MemoryLimitTest, EveryRunEndsCompleteOrWithTheOutOfMemoryReport) {
-#ifdef DUOSCAN_SANITIZED
-  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
-#endif
-  if (::access(prlimit_path, X_OK) != 0) GTEST_SKIP() << "no " << prlimit_path;
-  dir.make_file("a.bin", std::string(300, 'A'));
-  dir.make_file("b.bin", std::string(300, 'B'));
   std::string complete = header_lines(" NON-STOP", "Now Comparing... 'a.bin' <vs> 'b.bin'",
                                       " 0 (FIRST byte)", " 300 (LAST byte)");
   for (int offset = 0; offset < 300; ++offset)
@@ -66,12 +71,6 @@ TEST_F(MemoryLimitTest, EveryRunEndsCompleteOrWithTheOutOfMemoryReport) {
 // A run for scripts tells a failed allocation as its one error line, with status 2, and
 // writes nothing on standard output either way.
 TEST_F(MemoryLimitTest, QuietEndsWithItsAnswerOrTheOutOfMemoryLine) {
-#ifdef DUOSCAN_SANITIZED
-  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
-#endif
-  if (::access(prlimit_path, X_OK) != 0) GTEST_SKIP() << "no " << prlimit_path;
-  dir.make_file("a.bin", std::string(300, 'A'));
-  dir.make_file("b.bin", std::string(300, 'B'));
   int reports = 0;
   int answers = 0;
   for (std::int64_t limit = 2 << 20; limit <= 24 << 20 && answers < 5; limit += 32 << 10) {

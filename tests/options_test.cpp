@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/duoscan_test.h"
 #include "support/read_faults.h"
-#include "support/report_text.h"
-#include "support/run_binary.h"
-#include "support/temp_dir.h"
 
 #ifndef DUOSCAN_VERSION
 #error "DUOSCAN_VERSION names the project's version"
@@ -23,7 +21,7 @@ namespace {
 
 constexpr const char* shell = "/bin/sh";
 
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public DuoscanTest {
  protected:
   // one.bin and two.bin: 20000 bytes each, differing at offset 15000 only.
   void SetUp() override {
@@ -33,21 +31,8 @@ class OptionsTest : public ::testing::Test {
     dir.make_file("two.bin", bytes);
   }
 
-  RunRequest request(std::vector<std::string> arguments, std::string input_path = "/dev/zero") {
-    RunRequest r;
-    r.arguments = std::move(arguments);
-    r.working_directory = dir.path();
-    r.input_path = std::move(input_path);
-    return r;
-  }
-
   // A run that must end by itself; its status is the test's to judge.
-  RunResult run_as(const RunRequest& asked) {
-    RunResult result = run_duoscan(asked);
-    EXPECT_FALSE(result.timed_out) << "duoscan did not end; output so far:\n" << result.output;
-    EXPECT_TRUE(result.exited) << "duoscan ended by a signal";
-    return result;
-  }
+  RunResult run_as(const RunRequest& asked) { return run_to_its_end(asked); }
   RunResult run(std::vector<std::string> arguments, std::string input_path = "/dev/zero") {
     return run_as(request(std::move(arguments), std::move(input_path)));
   }
@@ -59,8 +44,6 @@ class OptionsTest : public ::testing::Test {
                         " 0 (FIRST byte)", " 20000 (LAST byte)") +
            "OFFSET::   15000\xFAHex 3A98       Dec 120 <> 121    Hex 78 <> 79    Char x <> y\r\n";
   }
-
-  TempDir dir;
 };
 
 TEST_F(OptionsTest, HelpShowsEverySwitchAndOptionTheKeysAndTheDefaultEnd) {

@@ -56,9 +56,6 @@ TEST(ReadWindowTest, FillsPastTheEndWithZeros) {
   layer.files = {{"a", "abc"}, {"b", std::string(15000, 'z')}};
   ComparedFiles files(layer);
   ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
-  // Made with blanks before any read; every read then sets all 10000 bytes.
-  EXPECT_EQ(files.window(1)[0], ' ');
-  EXPECT_EQ(files.window(1)[window_size - 1], ' ');
   files.read_window(1, 0);
   EXPECT_EQ(files.window(1)[0], 'a');
   EXPECT_EQ(files.window(1)[2], 'c');
@@ -67,9 +64,13 @@ TEST(ReadWindowTest, FillsPastTheEndWithZeros) {
   files.read_window(1, 3);
   for (std::size_t i = 0; i < window_size; ++i)
     ASSERT_EQ(files.window(1)[i], 0) << i;
+  // A window full of data first, so that the zeros past the end are the read's own.
+  files.read_window(2, 0);
+  ASSERT_EQ(files.window(2)[window_size - 1], 'z');
   files.read_window(2, 10000);
   EXPECT_EQ(files.window(2)[4999], 'z');
-  EXPECT_EQ(files.window(2)[5000], 0);
+  for (std::size_t i = 5000; i < window_size; ++i)
+    ASSERT_EQ(files.window(2)[i], 0) << i;
   EXPECT_EQ(files.file_length(1), 3);
   EXPECT_EQ(files.file_length(2), 15000);
 }

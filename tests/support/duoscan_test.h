@@ -29,11 +29,16 @@ class DuoscanTest : public ::testing::Test {
     return run_as(request(std::move(arguments), std::move(input_path)));
   }
 
-  // Runs it as asked, with the checks every run must pass.
-  RunResult run_as(const RunRequest& asked) {
+  // Runs it as asked; it must end by itself, neither hanging nor ended by a signal.
+  RunResult run_to_its_end(const RunRequest& asked) {
     RunResult result = run_duoscan(asked);
     EXPECT_FALSE(result.timed_out) << "duoscan did not end; output so far:\n" << result.output;
     EXPECT_TRUE(result.exited) << "duoscan ended by a signal";
+    return result;
+  }
+  // The same with status 0, as every classic run ends.
+  RunResult run_as(const RunRequest& asked) {
+    RunResult result = run_to_its_end(asked);
     EXPECT_EQ(result.exit_status, 0);
     return result;
   }
