@@ -1,5 +1,6 @@
-// The bash completion, loaded with bash-completion into a bash: file names for the two
-// first words, then the switches, and nothing inside a switch's value.
+// The bash completion, loaded with bash-completion into a bash: the options wherever they
+// stand, file names for the two first words, then the switches, and nothing inside a
+// switch's value.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -72,7 +73,7 @@ struct CompletionCase {
   std::set<std::string> offered;
 };
 
-TEST(Completion, OffersFilesForTwoNamesThenTheSwitches) {
+TEST(Completion, OffersTheOptionsFilesForTwoNamesThenTheSwitches) {
   e2e::TempDir dir;
   dir.make_file("old.bin", "a");
   dir.make_file("new.bin", "b");
@@ -80,6 +81,9 @@ TEST(Completion, OffersFilesForTwoNamesThenTheSwitches) {
   dir.make_file("a:b.bin", "d");
   dir.make_directory("sub");
   const std::set<std::string> switches = {"/S:", "/E:", "/P:"};
+  const std::set<std::string> names = {"old.bin", "new.bin", "notes.txt", "a:b.bin", "sub"};
+  const std::set<std::string> options = {"--help",  "--version",     "--exit-code", "--quiet",
+                                          "--format=", "--no-progress", "--"};
   const CompletionCase cases[] = {
       {"duoscan ", {"old.bin", "new.bin", "notes.txt", "a:b.bin", "sub"}},
       // Readline puts the offer after the colon, the name's last word break.
@@ -95,13 +99,28 @@ TEST(Completion, OffersFilesForTwoNamesThenTheSwitches) {
       {"duoscan old.bin new.bin /S:", {}},
       {"duoscan old.bin new.bin /E:&H", {}},
       {"duoscan old.bin new.bin n", {}},
+      // Options wherever they stand; they are not counted among the names.
+      {"duoscan --", options},
+      {"duoscan --q", {"--quiet"}},
+      {"duoscan old.bin new.bin /S:10 --e", {"--exit-code"}},
+      {"duoscan --quiet ", names},
+      {"duoscan --quiet old.bin --exit-code ", names},
+      {"duoscan --quiet old.bin --exit-code new.bin ", switches},
+      {"duoscan --format json old.bin ", names},
+      {"duoscan --format=", {"plain", "json", "ranges"}},
+      {"duoscan old.bin --format=r", {"ranges"}},
+      {"duoscan old.bin --format ", {"plain", "json", "ranges"}},
+      // After "--" every word is a name or a switch, one that begins with "--" too.
+      {"duoscan -- --", {}},
+      {"duoscan -- --quiet ", names},
+      {"duoscan -- old.bin new.bin ", switches},
   };
   for (const CompletionCase& c : cases) {
     SCOPED_TRACE(c.line);
     Offer offer = offers(dir, c.line);
     EXPECT_EQ(offer.words, c.offered);
     // A switch is offered without the blank after it, for its value to follow.
-    if (c.offered == switches) {
+    if (c.offered == switches || c.offered == std::set<std::string>{"--format="}) {
       EXPECT_NE(offer.options.find("-o nospace"), std::string::npos) << offer.options;
     }
   }
