@@ -120,7 +120,7 @@ void ComparedFiles::read_window(int which, std::int64_t offset) {
   }
   if (file.ahead.usable()) {
     platform::ReadResult ahead =
-        layer_.read_at(file.fd, offset, file.ahead.buffer(), file.ahead.size());
+        layer_.read_at(file.fd, offset, file.ahead.buffer(), file.ahead.fill_size());
     if (ahead.error == 0) {
       file.window = file.ahead.filled(offset, ahead.count);
       return;

@@ -11,12 +11,18 @@ namespace compare {
 class ReadAhead {
  public:
   static constexpr std::size_t default_size = std::size_t{256} * 1024;
+  // The first fill reads this much at most, each later one twice as much as the one
+  // before, up to the size: a run that ends early (a difference near the start, --quiet)
+  // reads and touches little, a long one soon reads in large steps.
+  static constexpr std::size_t first_fill = std::size_t{64} * 1024;
 
   // size 0, or a buffer that cannot be had, leaves every window to an exact read.
   ReadAhead(std::size_t size, std::size_t window_size);
 
   bool usable() const { return buffer_ != nullptr; }
   std::size_t size() const { return size_; }
+  // How much the next fill is to read.
+  std::size_t fill_size() const { return fill_size_; }
   unsigned char* buffer() { return buffer_.get(); }
 
   // The window at offset when all of it lies inside what the last fill read; otherwise
@@ -37,6 +43,7 @@ class ReadAhead {
  private:
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t size_ = 0;
+  std::size_t fill_size_ = 0;
   std::size_t window_size_;
   std::int64_t start_ = 0;
   std::size_t count_ = 0;

@@ -17,6 +17,32 @@ namespace {
 
 using report::esc_at_poll;
 
+// The fills grow from the first one to the size; a size below the first fill is read
+// whole each time.
+TEST(ReadAheadTest, FillsGrowFromTheFirstToTheSize) {
+  struct Case {
+    std::size_t size;
+    std::vector<std::size_t> fills;
+  };
+  const Case cases[] = {
+      {ReadAhead::default_size,
+       {ReadAhead::first_fill, 2 * ReadAhead::first_fill, ReadAhead::default_size,
+        ReadAhead::default_size}},
+      {100000, {ReadAhead::first_fill, 100000, 100000}},
+      {16384, {16384, 16384}},
+  };
+  for (const Case& c : cases) {
+    ReadAhead ahead(c.size, 10000);
+    ASSERT_TRUE(ahead.usable());
+    std::vector<std::size_t> fills;
+    for (std::size_t i = 0; i < c.fills.size(); ++i) {
+      fills.push_back(ahead.fill_size());
+      ahead.filled(static_cast<std::int64_t>(i) * 10000, ahead.fill_size());
+    }
+    EXPECT_EQ(fills, c.fills) << c.size;
+  }
+}
+
 // Whatever the read-ahead's size, the output is what exact window reads give.
 
 struct ReadAheadCase {

@@ -165,7 +165,7 @@ const WayOut ways_out[] = {
      0,
      2,
      2,
-     "duoscan: read error in 'b' at offset 260000: Device I/O error\n"},
+     "duoscan: read error in 'b' at offset 60000: Device I/O error\n"},
     // --quiet has its answer before the read that would fail.
     {"a difference, then a failed read",
      {"a", "b"},
