@@ -74,6 +74,9 @@ class Workloads:
         self.equal = (j("equal1"), j("equal2"))
         write_random(self.equal[0], 100_000_000, rng)
         shutil.copyfile(self.equal[0], self.equal[1])
+        self.late = (self.equal[0], j("late2"))
+        shutil.copyfile(self.equal[0], self.late[1])
+        flip(self.late[1], [99_999_000])
         self.scattered = (self.equal[0], j("scattered2"))
         shutil.copyfile(self.equal[0], self.scattered[1])
         flip(self.scattered[1], sorted(rng.sample(range(100_000_000), 1500)))
@@ -98,12 +101,14 @@ class Workloads:
         self.sparse_8g = (j("sparse8g1"), j("sparse8g2"))
         make_sparse(self.sparse_8g[0], 8 * GIB, extents)
         make_sparse(self.sparse_8g[1], 8 * GIB, changed)
+        self.sparse_8g_equal = (self.sparse_8g[0], j("sparse8g1b"))
+        make_sparse(self.sparse_8g_equal[1], 8 * GIB, extents)
         self.sparse_1t = None
         if with_large:
             self.sparse_1t = (j("sparse1t1"), j("sparse1t2"))
             make_sparse(self.sparse_1t[0], TIB, extents)
             make_sparse(self.sparse_1t[1], TIB, changed)
-        for pair in (self.equal, self.scattered, self.dense):
+        for pair in (self.equal, self.late, self.scattered, self.dense):
             for name in pair:
                 with open(name, "rb") as f:
                     while f.read(16 * MIB):
@@ -203,7 +208,7 @@ def main():
                         help="runs of each program per row, alternating (default: 7)")
     parser.add_argument("--dir", default=os.environ.get("TMPDIR", "/tmp"),
                         help="where the workloads are made (default: $TMPDIR or /tmp); "
-                             "about 250 MB of data and, without --skip-large, sparse files")
+                             "about 350 MB of data and, without --skip-large, sparse files")
     parser.add_argument("--skip-large", action="store_true",
                         help="leave out the rows with 8 GiB and 1 TiB sparse files")
     parser.add_argument("--only", help="run only the rows whose name, as this script prints "
@@ -245,6 +250,16 @@ def main():
             ("the same, standard input a pty", "duoscan </dev/zero",
              ds(work.dense, end_past(work.dense)), lambda a: lambda: run_on_pty(a),
              lambda: run_to_file(ds(work.dense, end_past(work.dense)))),
+            # Does it differ: the answer in the exit status, nothing written.
+            ("--quiet, two equal 100 MB files", "cmp -s",
+             ds(work.equal, end_past(work.equal), "--quiet"), lambda a: lambda: run_to_file(a),
+             lambda: run_to_file(["cmp", "-s", *work.equal])),
+            ("--quiet, 10 MB differing from offset 0", "cmp -s",
+             ds(work.dense, end_past(work.dense), "--quiet"), lambda a: lambda: run_to_file(a),
+             lambda: run_to_file(["cmp", "-s", *work.dense])),
+            ("--quiet, 100 MB differing at offset 99999000", "cmp -s",
+             ds(work.late, end_past(work.late), "--quiet"), lambda a: lambda: run_to_file(a),
+             lambda: run_to_file(["cmp", "-s", *work.late])),
         ]
         # The formats for scripts against the classic report, both into a pipe.
         for fmt in ("plain", "ranges", "json"):
@@ -269,6 +284,14 @@ def main():
                           ds(work.sparse_8g, end_past(work.sparse_8g)),
                           lambda a: lambda: run_to_file(a),
                           lambda: run_to_file(["cmp", "-l", *work.sparse_8g])))
+            table.append(("--quiet, 8 GiB sparse pair, the same ten 1 MiB extents", "cmp -s",
+                          ds(work.sparse_8g_equal, end_past(work.sparse_8g_equal), "--quiet"),
+                          lambda a: lambda: run_to_file(a),
+                          lambda: run_to_file(["cmp", "-s", *work.sparse_8g_equal])))
+            table.append(("--quiet, 8 GiB sparse pair, differing in its first extent", "cmp -s",
+                          ds(work.sparse_8g, end_past(work.sparse_8g), "--quiet"),
+                          lambda a: lambda: run_to_file(a),
+                          lambda: run_to_file(["cmp", "-s", *work.sparse_8g])))
             table.append(("the same extents, 1 TiB sparse pair", "the 8 GiB pair by duoscan",
                           ds(work.sparse_1t, end_past(work.sparse_1t)),
                           lambda a: lambda: run_to_file(a),
