@@ -304,7 +304,7 @@ TEST_F(FormatTest, StandardInputIsNotRead) {
 TEST_F(FormatTest, AReadErrorEndsTheListingWithValidJson) {
   make_pair(
       {"", 1000000, 1000000, {{5, 1, 2}, {150, 3, 4}, {900000, 5, 6}}, {}, {}, "", 0, 0, "", 0});
-  const std::string error = "read error in 'one.bin' at offset 780200: Device I/O error";
+  const std::string error = "read error in 'one.bin' at offset 710200: Device I/O error";
   struct Expected {
     const char* format;
     std::string output;
