@@ -16,9 +16,10 @@ int write_all(int fd, const void* data, std::size_t size) {
     if (put < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
-        // A non-blocking descriptor handed over by the caller: wait until it drains.
+        // A non-blocking descriptor handed over by the caller: wait until it drains. A
+        // handled signal (SIGCONT, SIGWINCH) cuts the wait short; that is no failure.
         struct pollfd waiter = {fd, POLLOUT, 0};
-        if (::poll(&waiter, 1, -1) >= 0) continue;
+        if (::poll(&waiter, 1, -1) >= 0 || errno == EINTR) continue;
       }
       return errno;
     }

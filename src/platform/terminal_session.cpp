@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/output.h"
 #include "platform/terminal_signals.h"
 
 namespace platform {
@@ -40,7 +41,7 @@ std::optional<CursorPosition> TerminalSession::query_cursor(std::int64_t timeout
   if (!begun_ || terminal_output_fd() < 0 || !terminal_in_force() || !terminal_input_raw() ||
       !keyboard_shows_output_)
     return std::nullopt;
-  write_raw(terminal_output_fd(), "\x1b[6n", 4);
+  write_all(terminal_output_fd(), "\x1b[6n", 4);
   return keys_.read_cursor_report(timeout_ms);
 }
 
@@ -59,7 +60,7 @@ void TerminalSession::set_scrolling_region(std::int64_t rows) {
   set_region_bytes(bytes, static_cast<std::size_t>(length));
   // In the background the region waits for SIGCONT: the shell owns the screen now.
   if (terminal_in_force() && in_foreground(terminal_output_fd()))
-    write_raw(terminal_output_fd(), bytes, static_cast<std::size_t>(length));
+    write_all(terminal_output_fd(), bytes, static_cast<std::size_t>(length));
 }
 
 void TerminalSession::write_apart(int fd, std::string_view bytes, std::string_view erase) {

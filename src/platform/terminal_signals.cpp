@@ -1,9 +1,12 @@
 #include "platform/terminal_signals.h"
 
+#include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -63,18 +66,52 @@ constexpr char restore_bytes[] =
     "7\x1b[r\x1b"
     "8";
 
+// How long the signal path waits, at most, for a full terminal to take its bytes: a
+// terminal left non-blocking by the caller may be slow to drain, but a process that is
+// ending or stopping must not hang on one that never does.
+constexpr std::int64_t give_back_wait_ms = 1000;
+
+// A clock that only moves forward, in milliseconds. Async-signal-safe.
+std::int64_t monotonic_milliseconds() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The signal path's own writer rather than write_all: it calls nothing but write(2) and
+// poll(2), so it is safe in a handler, and where write_all would wait as long as a
+// non-blocking descriptor takes to drain, it waits only until deadline_ms. Its callers
+// put errno back, so the code they interrupted sees its own.
+void write_raw(int fd, const char* data, std::size_t size, std::int64_t deadline_ms) {
+  while (size > 0) {
+    ssize_t put = ::write(fd, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      std::int64_t left = deadline_ms - monotonic_milliseconds();
+      if (errno != EAGAIN || left <= 0) return;
+      struct pollfd waiter = {fd, POLLOUT, 0};
+      if (::poll(&waiter, 1, static_cast<int>(left)) < 0 && errno != EINTR) return;
+      continue;
+    }
+    if (put == 0) return;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
 // Erases the line kept apart, ends an open line, resets the scrolling region and puts the
 // termios back as found. Async-signal-safe; errno is left as it was.
 void give_back() {
   int saved_errno = errno;
   BackgroundStopsHeld unstoppable;
+  std::int64_t deadline = monotonic_milliseconds() + give_back_wait_ms;
   if (saved.taken && saved.apart_fd >= 0 && saved.erase_length > 0)
-    write_raw(saved.apart_fd, saved.erase_bytes, saved.erase_length);
+    write_raw(saved.apart_fd, saved.erase_bytes, saved.erase_length, deadline);
   if (saved.output_fd >= 0) {
     if (saved.taken && saved.region_length > 0)
-      write_raw(saved.output_fd, restore_bytes, sizeof restore_bytes - 1);
+      write_raw(saved.output_fd, restore_bytes, sizeof restore_bytes - 1, deadline);
     if (saved.line_open) {
-      write_raw(saved.output_fd, "\r\n", 2);
+      write_raw(saved.output_fd, "\r\n", 2, deadline);
       saved.line_open = 0;
     }
   }
@@ -96,8 +133,10 @@ void take_back() {
   }
   if (saved.input_fd >= 0 && ::tcsetattr(saved.input_fd, TCSANOW, &saved.raw) == 0)
     saved.raw_on = 1;
-  if (saved.output_fd >= 0 && saved.region_length > 0)
-    write_raw(saved.output_fd, saved.region_bytes, saved.region_length);
+  if (saved.output_fd >= 0 && saved.region_length > 0) {
+    write_raw(saved.output_fd, saved.region_bytes, saved.region_length,
+              monotonic_milliseconds() + give_back_wait_ms);
+  }
   saved.taken = 1;
   saved.resumed = 1;
   errno = saved_errno;
@@ -254,7 +293,8 @@ void write_apart(int fd, const char* bytes, std::size_t length, const char* eras
   if (erase_length > sizeof saved.erase_bytes) return;
   SignalsHeld held;
   if (!saved.active) return;
-  if (saved.taken && in_foreground(fd)) write_raw(fd, bytes, length);
+  if (saved.taken && in_foreground(fd))
+    write_raw(fd, bytes, length, monotonic_milliseconds() + give_back_wait_ms);
   std::memcpy(saved.erase_bytes, erase, erase_length);
   saved.erase_length = erase_length;
   saved.apart_fd = fd;
@@ -270,23 +310,6 @@ bool consume_resized() {
   if (!saved.resized) return false;
   saved.resized = 0;
   return true;
-}
-
-// The signal path's own writer rather than write_all: it calls nothing but write(2), so
-// it is safe in a handler, and it gives up on any failure but EINTR where write_all would
-// wait for a non-blocking descriptor to drain, which a handler must never do. Its callers
-// in the handlers put errno back, so the code they interrupted sees its own.
-void write_raw(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t put = ::write(fd, data, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (put == 0) return;
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
 }
 
 bool in_foreground(int fd) {

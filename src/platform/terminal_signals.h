@@ -34,9 +34,6 @@ void write_apart(int fd, const char* bytes, std::size_t length, const char* eras
 bool consume_resumed();
 bool consume_resized();
 
-// Writes with write(2) alone. Async-signal-safe.
-void write_raw(int fd, const char* data, std::size_t size);
-
 // Whether the process may use the terminal fd as its own: its process group owns it, or
 // it is not the controlling terminal at all. Async-signal-safe.
 bool in_foreground(int fd);

@@ -99,8 +99,10 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
   if (slave_name == nullptr) fail("ptsname");
   std::string slave_path = slave_name;
   struct winsize size = {};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(cols_);
+  if (!options.reports_no_size) {
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(cols_);
+  }
   if (::ioctl(master_fd_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
   // Kept open here so that the modes can be read after the child has gone and its last
   // output stays readable.
@@ -142,6 +144,7 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
       int output = ::open(options.standard_output.c_str(), O_WRONLY);
       if (output < 0 || ::dup2(output, 1) < 0) ::_exit(126);
     }
+    if (options.nonblocking_output) ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
     ::close_range(3, ~0U, 0);
     if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
       ::_exit(126);
@@ -401,9 +404,18 @@ void PtySession::pump(std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(timeout);
     return;
   }
+  send_due_replies();
+  if (!due_replies_.empty()) {
+    auto until_due = std::chrono::ceil<std::chrono::milliseconds>(due_replies_.front().due -
+                                                                  std::chrono::steady_clock::now());
+    timeout = std::max(0ms, std::min(timeout, until_due));
+  }
   struct pollfd waiter = {master_fd_, POLLIN, 0};
   int ready = ::poll(&waiter, 1, static_cast<int>(timeout.count()));
-  if (ready <= 0) return;
+  if (ready <= 0) {
+    send_due_replies();
+    return;
+  }
   // A terminal hands its output over in small pieces: read all that is waiting, up to a
   // limit that keeps the caller's condition checks frequent during a flood of output.
   char buffer[65536];
@@ -415,9 +427,19 @@ void PtySession::pump(std::chrono::milliseconds timeout) {
     taken += static_cast<std::size_t>(got);
     count_cursor_queries(buffer, static_cast<std::size_t>(got));
     escapes_written_ += std::count(buffer, buffer + got, '\x1b');
+    if (recording_) recorded_.append(buffer, static_cast<std::size_t>(got));
     vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
     // Answers to queries such as the cursor position report go back as the terminal's reply.
-    if (answers_queries_) {
+    if (answers_queries_ && delay_replies_) {
+      auto due = std::chrono::steady_clock::now() + reply_delay_;
+      if (!replies_.empty() && reply_split_gap_ > 0ms) {
+        due_replies_.push_back({due, replies_.substr(0, 1), false});
+        due_replies_.push_back({due + reply_split_gap_, replies_.substr(1), true});
+      } else if (!replies_.empty()) {
+        due_replies_.push_back({due, replies_, true});
+      }
+      replies_.clear();
+    } else if (answers_queries_) {
       send_replies();
     } else {
       replies_.clear();
@@ -612,6 +634,122 @@ bool PtySession::scrolls_whole_screen() {
   vterm_input_write(vterm_, probe.data(), probe.size());
   replies_.clear();
   return row_text(rows_ - 2) == "SCROLL-PROBE" && row_text(rows_ - 1).empty();
+}
+
+bool PtySession::wait_unread(const std::function<bool()>& condition,
+                             std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+std::optional<BlockedCall> PtySession::blocked_call() const {
+  if (child_ < 0 || exit_status_) return std::nullopt;
+  std::ifstream file("/proc/" + std::to_string(child_) + "/syscall");
+  std::string number;
+  // "running" while in user space; a negative number while blocked outside a call.
+  if (!(file >> number) || number == "running" || number.front() == '-') return std::nullopt;
+  BlockedCall call;
+  call.number = std::stol(number);
+  for (std::uint64_t& argument : call.arguments) {
+    std::string word;
+    if (!(file >> word)) return std::nullopt;
+    argument = std::stoull(word, nullptr, 16);
+  }
+  return call;
+}
+
+bool PtySession::waits_without_limit() const {
+  std::optional<BlockedCall> call = blocked_call();
+  if (!call) return false;
+  // poll's time limit is an int, negative for none; ppoll's a pointer, null for none.
+  if (call->number == SYS_poll) return static_cast<std::int32_t>(call->arguments[2]) < 0;
+  return call->number == SYS_ppoll && call->arguments[2] == 0;
+}
+
+bool PtySession::waits_with_limit() const {
+  std::optional<BlockedCall> call = blocked_call();
+  if (!call) return false;
+  if (call->number == SYS_poll) return static_cast<std::int32_t>(call->arguments[2]) >= 0;
+  return call->number == SYS_ppoll && call->arguments[2] != 0;
+}
+
+bool PtySession::signal_pending(int signal_number) const {
+  if (child_ < 0 || exit_status_) return false;
+  std::ifstream status("/proc/" + std::to_string(child_) + "/status");
+  std::uint64_t bit = std::uint64_t{1} << (signal_number - 1);
+  for (std::string line; std::getline(status, line);) {
+    // Signals sent to the thread, and to the whole process.
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+      if (std::stoull(line.substr(7), nullptr, 16) & bit) return true;
+    }
+  }
+  return false;
+}
+
+int PtySession::unread_output() const {
+  int waiting = 0;
+  if (::ioctl(master_fd_, FIONREAD, &waiting) != 0) fail("FIONREAD");
+  return waiting;
+}
+
+bool PtySession::output_stalled() const {
+  int waiting = unread_output();
+  for (int sample = 0; sample < 3; ++sample) {
+    if (!waits_without_limit() || waiting == 0) return false;
+    std::this_thread::sleep_for(5ms);
+    int now = unread_output();
+    if (now != waiting) return false;
+  }
+  return waits_without_limit();
+}
+
+void PtySession::fill_output_room() {
+  int flags = ::fcntl(slave_fd_, F_GETFL);
+  ::fcntl(slave_fd_, F_SETFL, flags | O_NONBLOCK);
+  const char nothing[256] = {};
+  while (::write(slave_fd_, nothing, sizeof nothing) > 0 || errno == EINTR) {
+  }
+  while (::write(slave_fd_, nothing, 1) > 0 || errno == EINTR) {
+  }
+  ::fcntl(slave_fd_, F_SETFL, flags);
+}
+
+void PtySession::resize_unread(int rows, int cols) {
+  vterm_set_size(vterm_, rows, cols);
+  rows_ = rows;
+  cols_ = cols;
+  struct winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  if (::ioctl(master_fd_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+  send_signal(SIGWINCH);
+}
+
+void PtySession::delay_answers(std::chrono::milliseconds delay,
+                               std::chrono::milliseconds split_gap) {
+  delay_replies_ = true;
+  reply_delay_ = delay;
+  reply_split_gap_ = split_gap;
+}
+
+void PtySession::send_due_replies() {
+  auto now = std::chrono::steady_clock::now();
+  while (!due_replies_.empty() && due_replies_.front().due <= now && master_fd_ >= 0) {
+    DueReply reply = due_replies_.front();
+    due_replies_.erase(due_replies_.begin());
+    send_to_child(reply.bytes);
+    if (reply.completes_answer) ++delayed_answers_sent_;
+  }
+}
+
+int PtySession::unread_input() const {
+  int waiting = 0;
+  if (::ioctl(slave_fd_, FIONREAD, &waiting) != 0) fail("FIONREAD");
+  return waiting;
 }
 
 std::string describe_mode_difference(const termios& before, const termios& after) {

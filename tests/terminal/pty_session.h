@@ -54,6 +54,18 @@ struct LaunchOptions {
   std::vector<std::string> launcher;
   // NAME=value entries added to the program's environment.
   std::vector<std::string> environment;
+  // The program's terminal (or standard output) handed over with O_NONBLOCK set, as some
+  // parents leave it.
+  bool nonblocking_output = false;
+  // The terminal tells the program a size of 0 rows and 0 columns, whatever it shows.
+  bool reports_no_size = false;
+};
+
+// The system call the child is blocked in, read from /proc: its number and first three
+// arguments.
+struct BlockedCall {
+  long number = -1;
+  std::uint64_t arguments[3] = {};
 };
 
 // What the screen looked like when a bell rang.
@@ -149,6 +161,44 @@ class PtySession {
   // screen again, as it does when no scrolling region is left behind. Writes to the screen.
   bool scrolls_whole_screen();
 
+  // Keeps every byte the program writes to the terminal, as written, from now on.
+  void record_output() { recording_ = true; }
+  const std::string& recorded_output() const { return recorded_; }
+  // Waits until condition holds without reading the terminal, so that what the program
+  // writes piles up there; returns whether it holds.
+  bool wait_unread(const std::function<bool()>& condition,
+                   std::chrono::milliseconds timeout = default_timeout);
+  // The system call the child is blocked in; nullopt while it runs or once it has ended.
+  std::optional<BlockedCall> blocked_call() const;
+  // Whether the child waits in poll without a time limit, as a writer does for a full
+  // non-blocking descriptor.
+  bool waits_without_limit() const;
+  // Whether the child waits in poll with a time limit.
+  bool waits_with_limit() const;
+  // Whether a signal sent to the child waits to be taken: once it is not, a system call
+  // it cut short has returned.
+  bool signal_pending(int signal_number) const;
+  // Bytes the program has written that wait to be read from the terminal.
+  int unread_output() const;
+  // Whether the program waits without limit to write to a terminal that takes nothing
+  // more until it is read: the bytes waiting there stay the same over a few samples.
+  bool output_stalled() const;
+  // Writes NUL bytes, which a terminal shows as nothing, to the terminal as the program
+  // would, until it takes no more: after output_stalled, no write of the program's can
+  // find room there before the terminal is read.
+  void fill_output_room();
+  // Gives the terminal a new size, as resize does, but without reading what the program
+  // has written first.
+  void resize_unread(int rows, int cols);
+  // Answers to queries go back delay after the query is read; with split_gap, the first
+  // byte of each answer goes alone and the rest split_gap later.
+  void delay_answers(std::chrono::milliseconds delay,
+                     std::chrono::milliseconds split_gap = std::chrono::milliseconds(0));
+  // How many delayed answers have gone back in full so far.
+  int delayed_answers_sent() const { return delayed_answers_sent_; }
+  // Bytes waiting in the terminal's input that the program has not read.
+  int unread_input() const;
+
  private:
   // Reads what the child wrote, waiting at most timeout for the first of it.
   void pump(std::chrono::milliseconds timeout);
@@ -187,6 +237,20 @@ class PtySession {
   std::optional<int> ending_signal_;
   termios modes_at_start_{};
   std::string replies_;
+  bool recording_ = false;
+  std::string recorded_;
+  // Delayed answers: each piece with the time it is due.
+  struct DueReply {
+    std::chrono::steady_clock::time_point due;
+    std::string bytes;
+    bool completes_answer = false;
+  };
+  bool delay_replies_ = false;
+  std::chrono::milliseconds reply_delay_{0};
+  std::chrono::milliseconds reply_split_gap_{0};
+  std::vector<DueReply> due_replies_;
+  int delayed_answers_sent_ = 0;
+  void send_due_replies();
   std::vector<BellEvent> bells_;
   int title_changes_ = 0;
   bool cursor_visible_ = true;
