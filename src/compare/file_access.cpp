@@ -180,7 +180,7 @@ void put_open_error(report::Console& console, OpenFailure failure, const std::st
   } else {
     console.put_text("ERROR!  CAN'T OPEN FILE2 '");
   }
-  console.put_text(name);
+  console.put_name(name);
   console.put_line("' - TRY AGAIN...");
 }
 

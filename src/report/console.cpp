@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "platform/locale.h"
 #include "platform/output.h"
 
 namespace report {
@@ -130,6 +132,29 @@ void Console::put_number(std::int64_t n) {
   std::size_t length = decimal_text(n, text);
   text[length++] = ' ';
   put_text(std::string_view(text, length));
+}
+
+void Console::put_name(std::string_view name) {
+  if (!screen_) {
+    put_text(name);
+    return;
+  }
+  std::vector<platform::TextPiece> pieces = platform::locale_text_pieces(name);
+  std::int64_t cells = 0;
+  for (const platform::TextPiece& piece : pieces)
+    cells += piece.columns < 0 ? 1 : piece.columns;
+  fit(static_cast<std::size_t>(cells));
+  std::size_t at = 0;
+  for (const platform::TextPiece& piece : pieces) {
+    if (piece.columns < 0) {
+      // No byte acts on the screen: this one shows its glyph.
+      screen_->put(name.substr(at, 1), buffer_);
+    } else {
+      screen_->put_character(name.substr(at, piece.size), piece.columns, buffer_);
+    }
+    at += piece.size;
+  }
+  if (buffer_.size() >= flush_size) flush();
 }
 
 void Console::beep() {

@@ -61,6 +61,10 @@ class Console {
   void put_text(std::string_view text);
   void put_line(std::string_view text);
   void put_number(std::int64_t n);
+  // A file name as given. Redirected, its bytes as put_text writes them; on the screen,
+  // text in the terminal's own character set, each byte that is no character there (a
+  // control, a byte that is not valid text) as its glyph, fitted by the cells it takes.
+  void put_name(std::string_view name);
   void beep();
 
   // A line end and text written as they stand, outside the fit rule (the fatal report).

@@ -13,6 +13,9 @@ class Screen {
   virtual ~Screen() = default;
   // Appends to out what the terminal needs to show text at the cursor.
   virtual void put(std::string_view text, std::string& out) = 0;
+  // A character of the terminal's own character set, its bytes as they stand, taking
+  // columns cells.
+  virtual void put_character(std::string_view bytes, std::int64_t columns, std::string& out) = 0;
   virtual void line_end(std::string& out) = 0;
   virtual void bell(std::string& out) = 0;
   // The cursor column, 1 to 81 (81: the line is full).

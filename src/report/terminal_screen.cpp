@@ -53,6 +53,14 @@ void TerminalScreen::put_glyph(unsigned char code, std::string& out) {
   ++column_;
 }
 
+void TerminalScreen::put_character(std::string_view bytes, std::int64_t columns, std::string& out) {
+  // A wide character that would not fit in the row starts the next one, as the terminal
+  // would start it there by itself.
+  if (columns > 0 && column_ + columns - 1 > width && column_ > 1) line_end(out);
+  out.append(bytes);
+  column_ += columns;
+}
+
 void TerminalScreen::line_end(std::string& out) {
   // At the bottom of the scrolling region the line feed scrolls the output area.
   out += "\r\n";

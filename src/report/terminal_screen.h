@@ -26,6 +26,7 @@ class TerminalScreen final : public Screen {
                  std::function<void(bool line_open)> on_flushed = {});
 
   void put(std::string_view text, std::string& out) override;
+  void put_character(std::string_view bytes, std::int64_t columns, std::string& out) override;
   void line_end(std::string& out) override;
   void bell(std::string& out) override;
   std::int64_t column() const override { return column_; }

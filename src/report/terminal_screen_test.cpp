@@ -33,6 +33,33 @@ TEST_F(TerminalScreenTest, FullLineWaitsForTheNextGlyphBeforeMovingOn) {
   EXPECT_EQ(screen.column(), 2);
 }
 
+// A name's characters: as they stand, by the cells they take; a wide one that would not
+// fit in the row starts the next, as the terminal would start it there.
+TEST_F(TerminalScreenTest, CharactersTakeTheirCellsAndWrapWhole) {
+  struct Case {
+    std::int64_t column;
+    std::string bytes;
+    std::int64_t cells;
+    std::string sent;
+    std::int64_t column_after;
+  };
+  const Case cases[] = {
+      {1, "\xC3\xA9", 1, "\xC3\xA9", 2},
+      {79, "\xE6\x97\xA5", 2, "\xE6\x97\xA5", 81},
+      {80, "\xE6\x97\xA5", 2, "\r\n\xE6\x97\xA5", 3},
+      {81, "\xC3\xA9", 1, "\r\n\xC3\xA9", 2},
+      // A combining mark joins the character before it, even on a full line.
+      {81, "\xCC\x81", 0, "\xCC\x81", 81},
+  };
+  for (const Case& c : cases) {
+    screen.cursor_moved_to(c.column);
+    std::string out;
+    screen.put_character(c.bytes, c.cells, out);
+    EXPECT_EQ(out, c.sent) << "at column " << c.column;
+    EXPECT_EQ(screen.column(), c.column_after) << "at column " << c.column;
+  }
+}
+
 TEST_F(TerminalScreenTest, FullLineAndLineEndLeaveNoEmptyRow) {
   std::string out = put(std::string(80, 'x'));
   screen.line_end(out);

@@ -62,9 +62,9 @@ void put_page_length_line(Console& console, std::int64_t page_length) {
 void put_file_name_line(Console& console, const std::string& file1_name,
                         const std::string& file2_name) {
   console.put_text("Now Comparing... '");
-  console.put_text(file1_name);
+  console.put_name(file1_name);
   console.put_text("' <vs> '");
-  console.put_text(file2_name);
+  console.put_name(file2_name);
   console.put_line("'");
   console.put_line("");
 }
