@@ -28,8 +28,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Debian wants the manual page compressed, the licence as its copyright file and a
 # changelog; a plain install keeps the files as they are.
 string(TIMESTAMP DUOSCAN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# The changelog is copied into the package as it is here: 0644 whatever the umask of the
+# checkout, which a group-writable one would otherwise pass on.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian_changelog.in
-               ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
+               ${CMAKE_BINARY_DIR}/debian/changelog @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 set(CPACK_DUOSCAN_CHANGELOG ${CMAKE_BINARY_DIR}/debian/changelog)
 set(CPACK_DUOSCAN_MANDIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_DUOSCAN_DOCDIR ${CMAKE_INSTALL_DOCDIR})
