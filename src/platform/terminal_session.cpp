@@ -68,6 +68,13 @@ void TerminalSession::write_apart(int fd, std::string_view bytes, std::string_vi
   platform::write_apart(fd, bytes.data(), bytes.size(), erase.data(), erase.size());
 }
 
+void TerminalSession::set_region_again_if_due() {
+  if (!begun_ || terminal_output_fd() < 0) return;
+  char bytes[64];
+  std::size_t length = consume_region_due(bytes, sizeof bytes);
+  if (length > 0) write_all(terminal_output_fd(), bytes, length);
+}
+
 void TerminalSession::set_line_open(bool open) {
   platform::set_line_open(open);
 }

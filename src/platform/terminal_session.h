@@ -51,6 +51,10 @@ class TerminalSession final {
   // to fd; an empty erase: nothing is left to erase.
   void write_apart(int fd, std::string_view bytes, std::string_view erase);
 
+  // After a resume, sets the scrolling region again; the writer calls it before each
+  // write, so that it lands between two whole writes, never inside a character.
+  void set_region_again_if_due();
+
   // The cursor is not at the start of a line: restoring ends the line first.
   void set_line_open(bool open);
 

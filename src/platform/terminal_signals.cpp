@@ -21,6 +21,7 @@ struct SavedTerminal {
   volatile sig_atomic_t raw_on = 0;  // the input terminal is in raw mode right now
   volatile sig_atomic_t line_open = 0;
   volatile sig_atomic_t resumed = 0;
+  volatile sig_atomic_t region_due = 0;  // taken back: the main code sets the region again
   volatile sig_atomic_t resized = 0;
   int input_fd = -1;  // the input terminal, raw while the process is in the foreground
   termios original{};
@@ -121,8 +122,10 @@ void give_back() {
   errno = saved_errno;
 }
 
-// After a stop: raw input and the scrolling region again, when in the foreground.
-// Async-signal-safe; errno is left as it was.
+// After a stop: raw input again, when in the foreground. The scrolling region is not set
+// here but noted as due: the handler may have cut a write of the main code inside a
+// character, and the main code sets it between two writes. Async-signal-safe; errno is
+// left as it was.
 void take_back() {
   int saved_errno = errno;
   BackgroundStopsHeld unstoppable;
@@ -133,10 +136,7 @@ void take_back() {
   }
   if (saved.input_fd >= 0 && ::tcsetattr(saved.input_fd, TCSANOW, &saved.raw) == 0)
     saved.raw_on = 1;
-  if (saved.output_fd >= 0 && saved.region_length > 0) {
-    write_raw(saved.output_fd, saved.region_bytes, saved.region_length,
-              monotonic_milliseconds() + give_back_wait_ms);
-  }
+  if (saved.output_fd >= 0 && saved.region_length > 0) saved.region_due = 1;
   saved.taken = 1;
   saved.resumed = 1;
   errno = saved_errno;
@@ -298,6 +298,15 @@ void write_apart(int fd, const char* bytes, std::size_t length, const char* eras
   std::memcpy(saved.erase_bytes, erase, erase_length);
   saved.erase_length = erase_length;
   saved.apart_fd = fd;
+}
+
+std::size_t consume_region_due(char* bytes, std::size_t room) {
+  SignalsHeld held;
+  if (!saved.region_due) return 0;
+  saved.region_due = 0;
+  if (!saved.taken || saved.region_length > room) return 0;
+  std::memcpy(bytes, saved.region_bytes, saved.region_length);
+  return saved.region_length;
 }
 
 bool consume_resumed() {

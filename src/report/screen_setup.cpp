@@ -22,6 +22,7 @@ ScreenSetup::Mode mode_for_terminal() {
 
 void TerminalSink::write(const char* data, std::size_t size) {
   terminal_.set_line_open(true);
+  terminal_.set_region_again_if_due();
   platform::write_all(platform::standard_output, data, size);
 }
 
