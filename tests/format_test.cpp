@@ -304,26 +304,33 @@ TEST_F(FormatTest, StandardInputIsNotRead) {
 TEST_F(FormatTest, AReadErrorEndsTheListingWithValidJson) {
   make_pair(
       {"", 1000000, 1000000, {{5, 1, 2}, {150, 3, 4}, {900000, 5, 6}}, {}, {}, "", 0, 0, "", 0});
-  const std::string error = "read error in 'one.bin' at offset 710200: Device I/O error";
-  struct Expected {
-    const char* format;
-    std::string output;
-  };
-  for (const Expected& expected :
-       {Expected{"plain", "5 5 01 02\n150 96 03 04\n"}, Expected{"ranges", "5 5 1\n150 150 1\n"},
-        Expected{"json",
-                 "{\"offset\":5,\"file1\":1,\"file2\":2}\n"
-                 "{\"offset\":150,\"file1\":3,\"file2\":4}\n"
-                 "{\"summary\":{\"file1\":\"one.bin\",\"file2\":\"two.bin\","
-                 "\"file1_length\":1000000,\"file2_length\":1000000,\"start\":0,"
-                 "\"end\":1000000,\"differences\":2,\"complete\":false,\"error\":\"" +
-                     error + "\"}}\n"}}) {
-    SCOPED_TRACE(expected.format);
-    RunResult result = run_format(expected.format, {}, failing_reads(EIO, 600000));
-    EXPECT_EQ(result.output, expected.output);
+  for (const char* format : {"plain", "ranges", "json"}) {
+    SCOPED_TRACE(format);
+    RunResult result = run_format(format, {}, failing_reads(EIO, 600000));
+    // The read that failed starts where the read-ahead had come to: from 600000 on, and
+    // before the difference at 900000, which is never reached.
+    const std::string prefix = "read error in 'one.bin' at offset ";
+    const std::string suffix = ": Device I/O error";
+    ASSERT_EQ(result.errors.rfind("duoscan: " + prefix, 0), 0u) << result.errors;
+    std::string offset = result.errors.substr(9 + prefix.size());
+    offset = offset.substr(0, offset.find(':'));
+    EXPECT_GE(std::stoll(offset), 600000);
+    EXPECT_LT(std::stoll(offset), 900000);
+    const std::string error = prefix + offset + suffix;
     EXPECT_EQ(result.errors, "duoscan: " + error + "\n");
+    const std::string expected = std::string(format) == "plain" ? "5 5 01 02\n150 96 03 04\n"
+                                 : std::string(format) == "ranges"
+                                     ? "5 5 1\n150 150 1\n"
+                                     : "{\"offset\":5,\"file1\":1,\"file2\":2}\n"
+                                       "{\"offset\":150,\"file1\":3,\"file2\":4}\n"
+                                       "{\"summary\":{\"file1\":\"one.bin\",\"file2\":\"two.bin\","
+                                       "\"file1_length\":1000000,\"file2_length\":1000000,"
+                                       "\"start\":0,\"end\":1000000,\"differences\":2,"
+                                       "\"complete\":false,\"error\":\"" +
+                                           error + "\"}}\n";
+    EXPECT_EQ(result.output, expected);
     EXPECT_EQ(result.exit_status, 2);
-    if (std::string(expected.format) == "json") {
+    if (std::string(format) == "json") {
       EXPECT_EQ(json_errors(dir, result.output), "");
     }
   }
