@@ -1,4 +1,6 @@
-// Any argument list (the input cut at NUL bytes, which no argument can hold): the names
+// Any argument list (the input cut at NUL bytes, which no argument can hold): the options
+// come out of it leaving the other arguments in their order, a wrong one is told in one of
+// three ways, and the options a failed allocation peeks at are those read; the names
 // come through as given, the switch words hold only the codes 33 to 122, no more than
 // the table's capacity are kept, and the switches either read or fail with one of the
 // two messages.
@@ -20,6 +22,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     arguments.emplace_back(input.substr(start, end - start));
     start = end + 1;
   }
+  run::Arguments read = run::read_arguments(arguments);
+  if (!read.error.empty()) {
+    const std::string& error = read.error;
+    if (error.rfind("unknown option '--", 0) != 0 && error.rfind("option '--", 0) != 0 &&
+        error.rfind("invalid format '", 0) != 0)
+      std::abort();
+  } else {
+    // The words are the arguments less the options, in their order.
+    std::size_t next = 0;
+    for (const std::string& word : read.words) {
+      while (next < arguments.size() && arguments[next] != word)
+        ++next;
+      if (next == arguments.size()) std::abort();
+      ++next;
+    }
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments)
+      pointers.push_back(argument.c_str());
+    run::Options peeked = run::peek_options(static_cast<int>(pointers.size()), pointers.data());
+    if (peeked.for_scripts() != read.options.for_scripts() ||
+        peeked.tells_status() != read.options.tells_status())
+      std::abort();
+  }
+
   run::WordTable table = run::take_words(arguments);
   if (table.word_count != static_cast<std::int64_t>(arguments.size())) std::abort();
   for (std::int64_t i = 1; i <= table.word_count && i <= run::WordTable::capacity; ++i) {

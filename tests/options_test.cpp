@@ -308,6 +308,20 @@ TEST_F(OptionsTest, AReportNotWrittenInFullGivesStatusTwo) {
   }
 }
 
+// A reader that goes away before the report is whole (a pipe into head): trouble too.
+TEST_F(OptionsTest, AReaderThatGoesAwayGivesStatusTwo) {
+  // Every byte differs: a report of 80 MB, far more than the pipe holds.
+  dir.make_file("dense1.bin", std::string(1000000, 'x'));
+  dir.make_file("dense2.bin", std::string(1000000, 'y'));
+  for (const char* option : {"--exit-code", "--"}) {
+    RunningDuoscan running(request({option, "dense1.bin", "dense2.bin"}));
+    ASSERT_TRUE(running.wait_for_output("OFFSET::", 10000)) << option;
+    running.close_output();
+    ASSERT_TRUE(running.wait_for_exit(20000)) << option;
+    EXPECT_EQ(running.exit_status(), std::string(option) == "--" ? 0 : 2) << option;
+  }
+}
+
 // What a "while read" loop around duoscan would still read after it: the rest of a pipe.
 TEST_F(OptionsTest, QuietLeavesStandardInputUnread) {
   std::string lines;
