@@ -27,8 +27,8 @@ class PosixFileLayer final : public FileLayer {
   }
 };
 
-std::string file_place(std::string_view operation, int which) {
-  return std::string(operation) + " of FILE" + std::to_string(which);
+std::string file_place(std::string_view operation, Side side) {
+  return std::string(operation) + " of FILE" + std::to_string(file_number(side));
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ ComparedFiles::~ComparedFiles() {
   close_all();
 }
 
-bool ComparedFiles::open_one(int which, const std::string& name) {
+bool ComparedFiles::open_one(Side side, const std::string& name) {
   // The existence check opens and closes at once; only then is the file opened for good.
   platform::OpenResult check = layer_.open(name);
   open_error_ = check.error;
@@ -91,28 +91,28 @@ bool ComparedFiles::open_one(int which, const std::string& name) {
   platform::OpenResult opened = layer_.open(name);
   open_error_ = opened.error;
   if (opened.error != 0) return false;
-  files_[which - 1].fd = opened.fd;
+  file(side).fd = opened.fd;
   return true;
 }
 
 OpenFailure ComparedFiles::open_files(const std::string& file1_name,
                                       const std::string& file2_name) {
-  if (!open_one(1, file1_name)) return OpenFailure::file1;
-  if (!open_one(2, file2_name)) return OpenFailure::file2;
+  if (!open_one(Side::file1, file1_name)) return OpenFailure::file1;
+  if (!open_one(Side::file2, file2_name)) return OpenFailure::file2;
   return OpenFailure::none;
 }
 
-std::int64_t ComparedFiles::file_length(int which) {
-  platform::LengthResult result = layer_.length(files_[which - 1].fd);
+std::int64_t ComparedFiles::file_length(Side side) {
+  platform::LengthResult result = layer_.length(file(side).fd);
   if (result.error != 0) {
     throw FileError(result.seek_failed ? "Bad record number" : read_failure_message(result.error),
-                    file_place(report::fatal_place::file_length, which), which);
+                    file_place(report::fatal_place::file_length, side), side);
   }
   return result.length;
 }
 
-void ComparedFiles::read_window(int which, std::int64_t offset) {
-  File& file = files_[which - 1];
+void ComparedFiles::read_window(Side side, std::int64_t offset) {
+  File& file = this->file(side);
   file.window_offset = offset;
   if (const unsigned char* held = file.ahead.window_at(offset)) {
     file.window = held;
@@ -131,10 +131,10 @@ void ComparedFiles::read_window(int which, std::int64_t offset) {
   file.window = file.exact.data();
   platform::ReadResult result = layer_.read_at(file.fd, offset, file.exact.data(), window_size);
   if (result.error != 0) {
-    throw FileError(read_failure_message(result.error),
-                    file_place(report::fatal_place::read_window, which) + " at offset " +
-                        std::to_string(offset),
-                    which, offset);
+    throw FileError(
+        read_failure_message(result.error),
+        file_place(report::fatal_place::read_window, side) + " at offset " + std::to_string(offset),
+        side, offset);
   }
   if (result.count < window_size)
     std::memset(file.exact.data() + result.count, 0, window_size - result.count);

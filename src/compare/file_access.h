@@ -32,26 +32,34 @@ class FileLayer {
 
 FileLayer& posix_file_layer();
 
+// One of the two compared files.
+enum class Side { file1, file2 };
+
+// 1 or 2, as the report names the file.
+constexpr int file_number(Side side) {
+  return side == Side::file1 ? 1 : 2;
+}
+
 // A file operation that failed after both files were opened: the run ends with the
 // fatal report, showing message and place.
 class FileError : public std::runtime_error {
  public:
-  // which is the failing file, 1 or 2; offset that of a failed read, -1 for a length.
-  FileError(std::string message, std::string place, int which = 0, std::int64_t offset = -1)
+  // side: the failing file; offset: that of a failed read, -1 for a length.
+  FileError(std::string message, std::string place, Side side, std::int64_t offset = -1)
       : std::runtime_error(message),
         message_(std::move(message)),
         place_(std::move(place)),
-        which_(which),
+        side_(side),
         offset_(offset) {}
   const std::string& message() const { return message_; }
   const std::string& place() const { return place_; }
-  int which() const { return which_; }
+  Side side() const { return side_; }
   std::int64_t offset() const { return offset_; }
 
  private:
   std::string message_;
   std::string place_;
-  int which_;
+  Side side_;
   std::int64_t offset_;
 };
 
@@ -73,14 +81,13 @@ class ComparedFiles {
   // The errno of the open that failed last.
   int open_error() const { return open_error_; }
 
-  // which is 1 or 2.
-  std::int64_t file_length(int which);
-  // Afterwards window(which) holds the file's window_size bytes from offset on, 0 at and
+  std::int64_t file_length(Side side);
+  // Afterwards window(side) holds the file's window_size bytes from offset on, 0 at and
   // past its end. A window inside what the read-ahead read is not read again.
-  void read_window(int which, std::int64_t offset);
-  const unsigned char* window(int which) const { return files_[which - 1].window; }
+  void read_window(Side side, std::int64_t offset);
+  const unsigned char* window(Side side) const { return file(side).window; }
   // The offset of the window read last.
-  std::int64_t window_offset(int which) const { return files_[which - 1].window_offset; }
+  std::int64_t window_offset(Side side) const { return file(side).window_offset; }
 
   // What the read-ahead and the answers about holes hold is dropped: the next windows
   // are read from the files as they are now.
@@ -94,7 +101,7 @@ class ComparedFiles {
   void close_all();
 
  private:
-  bool open_one(int which, const std::string& name);
+  bool open_one(Side side, const std::string& name);
 
   struct File {
     explicit File(std::size_t read_ahead_size);
@@ -110,8 +117,11 @@ class ComparedFiles {
     platform::Extent extent;
   };
 
+  File& file(Side side) { return files_[static_cast<std::size_t>(side)]; }
+  const File& file(Side side) const { return files_[static_cast<std::size_t>(side)]; }
+
   FileLayer& layer_;
-  File files_[2];
+  File files_[2];  // file 1, then file 2
   int open_error_ = 0;
 };
 

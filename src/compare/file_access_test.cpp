@@ -56,23 +56,23 @@ TEST(ReadWindowTest, FillsPastTheEndWithZeros) {
   layer.files = {{"a", "abc"}, {"b", std::string(15000, 'z')}};
   ComparedFiles files(layer);
   ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
-  files.read_window(1, 0);
-  EXPECT_EQ(files.window(1)[0], 'a');
-  EXPECT_EQ(files.window(1)[2], 'c');
+  files.read_window(Side::file1, 0);
+  EXPECT_EQ(files.window(Side::file1)[0], 'a');
+  EXPECT_EQ(files.window(Side::file1)[2], 'c');
   for (std::size_t i = 3; i < window_size; ++i)
-    ASSERT_EQ(files.window(1)[i], 0) << i;
-  files.read_window(1, 3);
+    ASSERT_EQ(files.window(Side::file1)[i], 0) << i;
+  files.read_window(Side::file1, 3);
   for (std::size_t i = 0; i < window_size; ++i)
-    ASSERT_EQ(files.window(1)[i], 0) << i;
+    ASSERT_EQ(files.window(Side::file1)[i], 0) << i;
   // A window full of data first, so that the zeros past the end are the read's own.
-  files.read_window(2, 0);
-  ASSERT_EQ(files.window(2)[window_size - 1], 'z');
-  files.read_window(2, 10000);
-  EXPECT_EQ(files.window(2)[4999], 'z');
+  files.read_window(Side::file2, 0);
+  ASSERT_EQ(files.window(Side::file2)[window_size - 1], 'z');
+  files.read_window(Side::file2, 10000);
+  EXPECT_EQ(files.window(Side::file2)[4999], 'z');
   for (std::size_t i = 5000; i < window_size; ++i)
-    ASSERT_EQ(files.window(2)[i], 0) << i;
-  EXPECT_EQ(files.file_length(1), 3);
-  EXPECT_EQ(files.file_length(2), 15000);
+    ASSERT_EQ(files.window(Side::file2)[i], 0) << i;
+  EXPECT_EQ(files.file_length(Side::file1), 3);
+  EXPECT_EQ(files.file_length(Side::file2), 15000);
 }
 
 // The error a file operation throws, if any.
@@ -103,8 +103,8 @@ TEST(ReadFailureTest, ErrnoMapsToTheFatalReportMessage) {
     layer.failing_read = 2;
     ComparedFiles files(layer);
     ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
-    EXPECT_FALSE(failure_of([&] { files.read_window(1, 0); }));
-    std::optional<FileError> failure = failure_of([&] { files.read_window(2, 20000); });
+    EXPECT_FALSE(failure_of([&] { files.read_window(Side::file1, 0); }));
+    std::optional<FileError> failure = failure_of([&] { files.read_window(Side::file2, 20000); });
     ASSERT_TRUE(failure) << "errno " << error;
     EXPECT_EQ(failure->message(), message) << "errno " << error;
     EXPECT_EQ(failure->place(), "read_window of FILE2 at offset 20000");
@@ -117,13 +117,13 @@ TEST(ReadFailureTest, FailedLengthEndsTheRunWithItsMessage) {
   ComparedFiles files(layer);
   ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
   layer.length_error = EIO;
-  std::optional<FileError> failure = failure_of([&] { files.file_length(1); });
+  std::optional<FileError> failure = failure_of([&] { files.file_length(Side::file1); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->message(), "Device I/O error");
   EXPECT_EQ(failure->place(), "file_length of FILE1");
   // A block device is measured by a seek to its end.
   layer.length_seek_failed = true;
-  failure = failure_of([&] { files.file_length(2); });
+  failure = failure_of([&] { files.file_length(Side::file2); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->message(), "Bad record number");
 }

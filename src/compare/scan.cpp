@@ -1,6 +1,8 @@
 #include "compare/scan.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <limits>
 
 #include "compare/first_difference.h"
@@ -11,6 +13,14 @@ namespace compare {
 namespace {
 
 constexpr std::int64_t byte_scan_length = 100;
+
+// How far the window moves for each length of equal prefix, largest first: a whole window
+// when all of it is equal, down to the stretch the byte scan covers.
+constexpr std::array<std::int64_t, 6> rungs = {10000, 5000, 2500, 1000, 500, 100};
+static_assert(rungs.front() == static_cast<std::int64_t>(window_size));
+static_assert(rungs.back() == byte_scan_length);
+// Each rung is smaller than the one before: the first that fits is the largest.
+static_assert(std::adjacent_find(rungs.begin(), rungs.end(), std::less_equal<>()) == rungs.end());
 
 // The offset just past the range (the largest offset stands for itself).
 std::int64_t past_range(const Range& range) {
@@ -27,8 +37,8 @@ ScanEnd end_of_range(const ScanContext& context, const Range& range) {
 // how the scan ended; offset becomes the next offset not yet compared.
 report::Flow byte_scan(const ScanContext& context, std::int64_t window_offset,
                        std::int64_t end_offset, std::int64_t& offset) {
-  const unsigned char* window1 = context.files.window(1);
-  const unsigned char* window2 = context.files.window(2);
+  const unsigned char* window1 = context.files.window(Side::file1);
+  const unsigned char* window2 = context.files.window(Side::file2);
   for (std::int64_t window_position = 1; window_position <= byte_scan_length; ++window_position) {
     std::int64_t byte_offset = window_offset + window_position - 1;
     offset = byte_offset;
@@ -71,7 +81,6 @@ report::Flow skip_zero_windows(const ScanContext& context, const Range& range,
 }  // namespace
 
 std::int64_t ladder_step(std::size_t equal_prefix) {
-  static constexpr std::int64_t rungs[] = {10000, 5000, 2500, 1000, 500, 100};
   for (std::int64_t rung : rungs) {
     if (equal_prefix >= static_cast<std::size_t>(rung)) return rung;
   }
@@ -104,10 +113,10 @@ ScanEnd scan(const ScanContext& context, const Range& range) {
       if (flow != report::Flow::go_on) return {flow, window_offset};
       continue;
     }
-    context.files.read_window(1, window_offset);
-    context.files.read_window(2, window_offset);
-    std::int64_t window_step = ladder_step(
-        first_difference(context.files.window(1), context.files.window(2), window_size));
+    context.files.read_window(Side::file1, window_offset);
+    context.files.read_window(Side::file2, window_offset);
+    std::int64_t window_step = ladder_step(first_difference(
+        context.files.window(Side::file1), context.files.window(Side::file2), window_size));
     if (window_step == 0) {
       std::int64_t offset = window_offset;
       report::Flow flow = byte_scan(context, window_offset, range.end_offset, offset);

@@ -44,7 +44,8 @@ inline Outcome scan_outcome(FileLayer& layer, std::size_t read_ahead_size, std::
   report::Console console(sink);
   ComparedFiles files(layer, read_ahead_size);
   EXPECT_EQ(files.open_files("a", "b"), OpenFailure::none);
-  Range range = fix_range(start, end, files.file_length(1), files.file_length(2));
+  Range range =
+      fix_range(start, end, files.file_length(Side::file1), files.file_length(Side::file2));
   report::Pager pager(console, keyboard, 0, 14);
   ReportedFindings findings(console, pager);
   try {

@@ -30,9 +30,10 @@ class ScanTest : public testing::Test {
   report::Flow run_scan(std::int64_t start = 0, std::int64_t end = 100000000,
                         std::int64_t page_length = 0) {
     ComparedFiles files(layer);
-    keyboard.on_poll = [&] { windows_at_polls.push_back(files.window_offset(1)); };
+    keyboard.on_poll = [&] { windows_at_polls.push_back(files.window_offset(Side::file1)); };
     EXPECT_EQ(files.open_files("a", "b"), OpenFailure::none);
-    Range range = fix_range(start, end, files.file_length(1), files.file_length(2));
+    Range range =
+        fix_range(start, end, files.file_length(Side::file1), files.file_length(Side::file2));
     // The run's 14 banner and header lines come first and fill the first page too.
     for (int line = 0; line < 14; ++line)
       console.put_line("header");

@@ -9,12 +9,21 @@
 
 #include "platform/locale.h"
 #include "platform/output.h"
+#include "platform/verify.h"
 
 namespace report {
 
 namespace {
 
 constexpr std::size_t flush_size = 1 << 18;
+
+// A plain line layout: the line and its CR LF.
+constexpr std::size_t longest_layout = Console::line_width + 2;
+
+// Every append but two is followed by a flush once the buffer holds flush_size bytes; a
+// layout is flushed before instead, and the bell not at all. So when a piece comes, the
+// buffer holds less than flush_size and at most a layout and a bell more.
+constexpr std::size_t buffer_room = flush_size + longest_layout + 1 + Console::spare_piece_size;
 
 // Bytes that redirected output does not copy as they stand.
 constexpr bool redirected_special(unsigned char c) {
@@ -61,7 +70,7 @@ void DescriptorSink::write(const char* data, std::size_t size) {
 }
 
 Console::Console(OutputSink& sink, Screen* screen) : sink_(sink), screen_(screen) {
-  buffer_.reserve(flush_size + 256);
+  buffer_.reserve(buffer_room);
 }
 
 Console::~Console() {
@@ -166,6 +175,7 @@ void Console::beep() {
 }
 
 char* Console::put_plain_line_layout(std::string_view layout) {
+  platform::verify(layout.size() <= longest_layout);
   // Flushed before rather than after: the caller is still to fill the line.
   if (buffer_.size() >= flush_size) flush();
   std::size_t at = buffer_.size();

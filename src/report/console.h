@@ -51,6 +51,10 @@ class Screen;
 class Console {
  public:
   static constexpr std::int64_t line_width = 80;
+  // The buffer is made with room to spare, so that the fatal report for a failed
+  // allocation can be written without its growing: a piece of at most this many bytes
+  // (as the screen sends it) is put without an allocation.
+  static constexpr std::size_t spare_piece_size = 128;
 
   // Redirected output when screen is null; otherwise every byte goes through the screen.
   explicit Console(OutputSink& sink, Screen* screen = nullptr);
@@ -76,7 +80,7 @@ class Console {
   // Redirected output at the start of a line, where a line of at most 80 bytes that
   // holds no byte 0, 10 or 13 may go out through put_plain_line_layout: the line, given
   // with its line end as a layout, whose fields the caller then fills in place. Returns
-  // where the layout now stands, valid until the next call.
+  // where the layout now stands, valid until the next call. A longer layout fails a check.
   bool plain_line_ready() const { return screen_ == nullptr && column_ == 1; }
   char* put_plain_line_layout(std::string_view layout);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/verify.h"
 #include "report/string_sink_test_support.h"
 
 namespace report {
@@ -117,6 +118,24 @@ TEST_F(ConsoleTest, BeepIsARawBellInItsPlace) {
   console.beep();
   console.put_text("ab");
   EXPECT_EQ(output(), std::string(78, 'x') + "\aab");
+}
+
+// The layout's fields are filled in place, after the console has counted the line.
+TEST_F(ConsoleTest, PlainLineLayoutIsFilledInPlace) {
+  ASSERT_TRUE(console.plain_line_ready());
+  char* line = console.put_plain_line_layout("a-c\r\n");
+  line[1] = 'b';
+  EXPECT_EQ(console.lines_put(), 1);
+  EXPECT_EQ(output(), "abc\r\n");
+}
+
+// The room the buffer keeps beyond its flush size holds a layout of one line: a longer one
+// is a fault of the caller, caught before it is written.
+TEST_F(ConsoleTest, PlainLineLayoutLongerThanALineFailsItsCheck) {
+  EXPECT_NO_THROW(console.put_plain_line_layout(std::string(80, 'x') + "\r\n"));
+  EXPECT_THROW(console.put_plain_line_layout(std::string(81, 'x') + "\r\n"),
+               platform::CheckFailure);
+  EXPECT_EQ(output(), std::string(80, 'x') + "\r\n");
 }
 
 TEST_F(ConsoleTest, LongOutputKeepsItsOrderAcrossFlushes) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/verify.h"
 #include "report/text.h"
 
 namespace report {
@@ -46,21 +47,28 @@ constexpr std::array<ByteFields, 256> make_byte_fields() {
 constexpr std::array<ByteFields, 256> byte_fields = make_byte_fields();
 
 // The line is assembled once; the piece boundaries let it go out piece by piece when the
-// fit rule could break it.
+// fit rule could break it. Every write is checked against the room left, so that a
+// field grown past its room ends the run instead of writing past the buffer.
 class LineBuilder {
  public:
+  static constexpr std::size_t capacity = 128;
+  static constexpr std::size_t most_pieces = 15;
+
   template <std::size_t size>
   void piece(const char (&text)[size]) {
-    std::memcpy(text_ + length_, text, size - 1);
-    close_piece(size - 1);
+    piece(text, size - 1);
   }
   void piece(const char* text, std::size_t size) {
-    std::memcpy(text_ + length_, text, size);
+    std::memcpy(cursor(size), text, size);
     close_piece(size);
   }
-  // Room for a piece written in place; close_piece ends it.
-  char* cursor() { return text_ + length_; }
+  // Room for a piece of at most room bytes written in place; close_piece ends it.
+  char* cursor(std::size_t room) {
+    platform::verify(room <= capacity - length_);
+    return text_ + length_;
+  }
   void close_piece(std::size_t size) {
+    platform::verify(size <= capacity - length_ && pieces_ < most_pieces);
     length_ += size;
     ends_[pieces_++] = length_;
   }
@@ -80,8 +88,8 @@ class LineBuilder {
   }
 
  private:
-  char text_[128];
-  std::size_t ends_[15];
+  char text_[capacity];
+  std::size_t ends_[most_pieces];
   std::size_t length_ = 0;
   std::size_t pieces_ = 0;
 };
@@ -201,11 +209,12 @@ namespace {
 [[gnu::noinline]] void put_pieces(Console& console, std::int64_t offset, unsigned char x1,
                                   unsigned char x2) {
   LineBuilder line;
-  char* field = line.cursor();
+  char* field = line.cursor(8 + number_text_room);
   std::copy_n("OFFSET::", 8, field);
   line.close_piece(8 + offset_field_text(offset, field + 8));
   line.piece("\xFAHex ");
-  field = line.cursor();
+  static_assert(number_text_room >= 7);
+  field = line.cursor(number_text_room);
   std::size_t hex_length = hex_text(offset, field);
   while (hex_length < 7)
     field[hex_length++] = ' ';

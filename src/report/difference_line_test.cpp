@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,17 @@ TEST(DifferenceLineTest, WideOffsetsGrowTheFields) {
   EXPECT_EQ(line_of(4500000000, 48, 49),
             "OFFSET::%4500000000\xfaHex 10C388D00    Dec  48 <>  49    Hex 30 <> 31    Char 0\r\n "
             "<> 1\r\n");
+}
+
+// The longest fields an offset can give still fit the line's buffer, which is checked.
+TEST(DifferenceLineTest, ExtremeOffsetsComeOutWhole) {
+  EXPECT_EQ(line_of(std::numeric_limits<std::int64_t>::max(), 255, 0),
+            "OFFSET::%9223372036854775807\xfaHex 7FFFFFFFFFFFFFFF    Dec 255 <>   0    Hex FF\r\n "
+            "<>  0    Char \xff <> \r\n");
+  // A negative offset's hex field is that of its low 32 bits.
+  EXPECT_EQ(line_of(std::numeric_limits<std::int64_t>::min(), 255, 0),
+            "OFFSET::%-9223372036854775808\xfaHex 0          Dec 255 <>   0    Hex FF <>  0\r\n "
+            "   Char \xff <> \r\n");
 }
 
 TEST(DifferenceLineTest, OffsetFieldPassesNoFitRuleAndTheNextPieceStartsALine) {

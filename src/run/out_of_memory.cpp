@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/output.h"
+#include "report/console.h"
 #include "report/fatal_places.h"
 
 namespace run {
@@ -12,6 +13,9 @@ namespace run {
 namespace {
 
 constexpr std::string_view message = "Out of memory";
+// The report is put piece by piece into the room the console keeps for it.
+static_assert(message.size() <= report::Console::spare_piece_size);
+static_assert(report::fatal_place::run_sequence.size() <= report::Console::spare_piece_size);
 
 platform::TerminalSession* terminal_to_give_back = nullptr;
 const RunIo* run_under_way = nullptr;

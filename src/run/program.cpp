@@ -12,6 +12,7 @@
 #include "platform/output.h"
 #include "platform/process.h"
 #include "platform/terminal_session.h"
+#include "platform/verify.h"
 #include "report/console.h"
 #include "report/error_lines.h"
 #include "report/fatal_places.h"
@@ -124,27 +125,36 @@ int answer(const Arguments& arguments) {
   return standard_output.incomplete() ? 2 : 0;
 }
 
+// The run's files were closed as it unwound; the report tells the rest, with the place of
+// a failed check (else the run's own).
+RunOutcome end_on_fault(const Arguments& arguments, const RunIo& io, std::string_view check_place) {
+  RunOutcome outcome;
+  outcome.trouble = true;
+  try {
+    if (arguments.options.for_scripts()) {
+      report::DescriptorSink standard_error(platform::standard_error);
+      std::string line = "internal error";
+      if (!check_place.empty()) line += " in " + std::string(check_place);
+      report::ErrorLines(io.error_output != nullptr ? *io.error_output : standard_error).put(line);
+    } else {
+      put_fatal_report(io, internal_error,
+                       check_place.empty() ? report::fatal_place::run_sequence : check_place);
+    }
+  } catch (const report::ReaderGone&) {
+    // Nobody reads the report: the run ends all the same.
+  }
+  return outcome;
+}
+
 }  // namespace
 
 RunOutcome run_sequence_guarded(const Arguments& arguments, const RunIo& io) {
   try {
     return run_sequence(arguments, io);
+  } catch (const platform::CheckFailure& failure) {
+    return end_on_fault(arguments, io, failure.place());
   } catch (...) {
-    // The run's files were closed as it unwound; the report tells the rest.
-    RunOutcome outcome;
-    outcome.trouble = true;
-    try {
-      if (arguments.options.for_scripts()) {
-        report::DescriptorSink standard_error(platform::standard_error);
-        report::ErrorLines(io.error_output != nullptr ? *io.error_output : standard_error)
-            .put("internal error");
-      } else {
-        put_fatal_report(io, internal_error, report::fatal_place::run_sequence);
-      }
-    } catch (const report::ReaderGone&) {
-      // Nobody reads the report: the run ends all the same.
-    }
-    return outcome;
+    return end_on_fault(arguments, io, {});
   }
 }
 

@@ -16,7 +16,8 @@ int run_program(int argc, char** argv);
 // run_sequence with one more way out: an exception that escapes the run, a fault that no
 // part of it expects, ends it as other fatal failures do, as trouble: through the fatal
 // report "Internal error in run_sequence", or for a run for scripts the error line
-// "internal error".
+// "internal error". A failed check (platform/verify.h) names its place instead:
+// "Internal error in scan.cpp:120".
 RunOutcome run_sequence_guarded(const Arguments& arguments, const RunIo& io);
 
 // What is told when a fault escapes even the run's own report, or comes before the run has

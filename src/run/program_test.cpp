@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <numeric>
+#include <source_location>
 #include <string>
 #include <vector>
 
 #include "compare/memory_files_test_support.h"
+#include "platform/verify.h"
 #include "report/console.h"
 #include "report/scripted_keyboard_test_support.h"
 #include "report/string_sink_test_support.h"
@@ -21,9 +23,13 @@ namespace {
 // Not one of the failures that the run knows: nothing catches it on the way.
 struct Fault {};
 
-enum class FaultAt { open_of_file2, length, read };
+enum class FaultAt { open_of_file2, length, read, check_in_read };
 
-// In-memory files whose operation at `at` throws a Fault.
+// Where the check that fails in a read stands.
+const std::source_location failed_check = std::source_location::current();
+const std::string check_place = "program_test.cpp:" + std::to_string(failed_check.line());
+
+// In-memory files whose operation at `at` throws a Fault, or fails a check.
 class FaultyFiles final : public compare::FileLayer {
  public:
   explicit FaultyFiles(FaultAt at) : at_(at) { files.files = {{"a.bin", "abc"}, {"b.bin", "abd"}}; }
@@ -38,6 +44,7 @@ class FaultyFiles final : public compare::FileLayer {
   platform::ReadResult read_at(int fd, std::int64_t offset, unsigned char* buffer,
                                std::size_t size) override {
     if (at_ == FaultAt::read) throw Fault{};
+    platform::verify(at_ != FaultAt::check_in_read, failed_check);
     return files.read_at(fd, offset, buffer, size);
   }
   void close(int fd) override { files.close(fd); }
@@ -81,6 +88,11 @@ const EscapeCase escape_cases[] = {
      report_line + "\r\nHit any key to return to system\r\n", "", 0},
     {"ReadWithExitCode", FaultAt::read, exit_code(), false, hint_line + report_line, "", 2},
     {"ReadQuiet", FaultAt::read, quiet(), false, "", "duoscan: internal error\n", 2},
+    // A failed check names its own place.
+    {"CheckRedirected", FaultAt::check_in_read, Options{}, false,
+     hint_line + "\r\nInternal error in " + check_place + "\r\n", "", 0},
+    {"CheckQuiet", FaultAt::check_in_read, quiet(), false, "",
+     "duoscan: internal error in " + check_place + "\n", 2},
 };
 
 class EscapedFaultTest : public testing::TestWithParam<EscapeCase> {};

@@ -113,7 +113,7 @@ std::string open_reason(int error) {
 
 // The line of a failed file operation, naming the file as given.
 std::string file_error_line(const compare::FileError& error, const WordTable& table) {
-  std::string name = "'" + table.word(error.which()) + "'";
+  std::string name = "'" + table.word(compare::file_number(error.side())) + "'";
   if (error.offset() < 0) return "cannot measure " + name + ": " + error.message();
   return "read error in " + name + " at offset " + std::to_string(error.offset()) + ": " +
          error.message();
@@ -160,8 +160,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
     return;
   }
 
-  std::int64_t file1_length = files.file_length(1);
-  std::int64_t file2_length = files.file_length(2);
+  std::int64_t file1_length = files.file_length(compare::Side::file1);
+  std::int64_t file2_length = files.file_length(compare::Side::file2);
   compare::Range range =
       compare::fix_range(settings.start_offset, settings.end_offset, file1_length, file2_length);
   if (run.classic()) compare::put_range_header(console, range);
@@ -244,15 +244,21 @@ std::vector<std::string> run_notes(const RunOutcome& outcome) {
 }
 
 void put_fatal_report(const RunIo& io, std::string_view message, std::string_view place) {
+  // Each piece fits in the room the console keeps for it, a failed allocation's message
+  // and place too (out_of_memory.cpp).
+  static constexpr std::string_view in = " in ";
+  static constexpr std::string_view hit_any_key = "Hit any key to return to system";
+  static_assert(in.size() <= Console::spare_piece_size);
+  static_assert(hit_any_key.size() <= Console::spare_piece_size);
   Console& console = io.console;
   console.put_line_end();
   console.put_unfitted(message);
-  console.put_unfitted(" in ");
+  console.put_unfitted(in);
   console.put_unfitted(place);
   console.put_line_end();
   if (io.interactive) {
     console.put_line_end();
-    console.put_unfitted("Hit any key to return to system");
+    console.put_unfitted(hit_any_key);
     console.flush();
     io.keyboard.discard_and_wait_any();
     console.put_line_end();
