@@ -166,12 +166,13 @@ LastReport last_report(const Options& options) {
 
 int end_every_way(platform::TerminalSession& terminal, const LastReport& last,
                   const std::function<int()>& run) {
-  int status = last.status;
+  int status = 0;
   try {
     status = run();
   } catch (...) {
     // The console is gone with the run, or never was: the report is written as it stands.
     platform::write_all(last.fd, last.text.data(), last.text.size());
+    status = last.status;
   }
   terminal.restore();
   return status;
