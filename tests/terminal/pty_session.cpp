@@ -61,6 +61,8 @@ pid_t job_group = -1;
 // How long the terminal must stay silent before the output of an ended child counts as
 // read in full.
 constexpr std::chrono::milliseconds quiet_period = 200ms;
+// What drain() writes behind the child's output; no program writes it.
+constexpr std::string_view drain_marker = "\x1b]7777;pty-session-drained\x07";
 
 }  // namespace
 
@@ -425,31 +427,65 @@ void PtySession::pump(std::chrono::milliseconds timeout) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;  // EAGAIN: nothing more is waiting
     taken += static_cast<std::size_t>(got);
-    count_cursor_queries(buffer, static_cast<std::size_t>(got));
-    escapes_written_ += std::count(buffer, buffer + got, '\x1b');
-    if (recording_) recorded_.append(buffer, static_cast<std::size_t>(got));
-    vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
-    // Answers to queries such as the cursor position report go back as the terminal's reply.
-    if (answers_queries_ && delay_replies_) {
-      auto due = std::chrono::steady_clock::now() + reply_delay_;
-      if (!replies_.empty() && reply_split_gap_ > 0ms) {
-        due_replies_.push_back({due, replies_.substr(0, 1), false});
-        due_replies_.push_back({due + reply_split_gap_, replies_.substr(1), true});
-      } else if (!replies_.empty()) {
-        due_replies_.push_back({due, replies_, true});
-      }
-      replies_.clear();
-    } else if (answers_queries_) {
-      send_replies();
-    } else {
-      replies_.clear();
+    if (!marker_pending_) {
+      take_output(buffer, static_cast<std::size_t>(got));
+      continue;
     }
+    held_output_.append(buffer, static_cast<std::size_t>(got));
+    std::size_t marker = held_output_.find(drain_marker);
+    if (marker == std::string::npos) continue;
+    marker_pending_ = false;
+    std::string held = std::move(held_output_);
+    held_output_.clear();
+    take_output(held.data(), marker);
+    held.erase(0, marker + drain_marker.size());
+    take_output(held.data(), held.size());
+  }
+}
+
+void PtySession::take_output(const char* bytes, std::size_t length) {
+  if (length == 0) return;
+  count_cursor_queries(bytes, length);
+  escapes_written_ += std::count(bytes, bytes + length, '\x1b');
+  if (recording_) recorded_.append(bytes, length);
+  vterm_input_write(vterm_, bytes, length);
+  // Answers to queries such as the cursor position report go back as the terminal's reply.
+  if (answers_queries_ && delay_replies_) {
+    auto due = std::chrono::steady_clock::now() + reply_delay_;
+    if (!replies_.empty() && reply_split_gap_ > 0ms) {
+      due_replies_.push_back({due, replies_.substr(0, 1), false});
+      due_replies_.push_back({due + reply_split_gap_, replies_.substr(1), true});
+    } else if (!replies_.empty()) {
+      due_replies_.push_back({due, replies_, true});
+    }
+    replies_.clear();
+  } else if (answers_queries_) {
+    send_replies();
+  } else {
+    replies_.clear();
   }
 }
 
 void PtySession::drain() {
   if (master_fd_ < 0) return;
   auto give_up = std::chrono::steady_clock::now() + default_timeout;
+  // Written to the terminal after the child has ended, the marker comes out behind all
+  // that the child wrote: once it is read, so is all of that.
+  struct pollfd writer = {slave_fd_, POLLOUT, 0};
+  if (!running() && slave_fd_ >= 0 && ::poll(&writer, 1, 0) == 1 &&
+      (writer.revents & POLLOUT) != 0 &&
+      ::write(slave_fd_, drain_marker.data(), drain_marker.size()) ==
+          static_cast<ssize_t>(drain_marker.size())) {
+    marker_pending_ = true;
+    while (marker_pending_ && std::chrono::steady_clock::now() < give_up)
+      pump(20ms);
+    if (!marker_pending_) return;
+    // It never came: keep what did, and wait for the terminal to be quiet instead.
+    marker_pending_ = false;
+    std::string held = std::move(held_output_);
+    held_output_.clear();
+    take_output(held.data(), held.size());
+  }
   for (;;) {
     struct pollfd waiter = {master_fd_, POLLIN, 0};
     int ready = ::poll(&waiter, 1, static_cast<int>(quiet_period.count()));

@@ -202,9 +202,11 @@ class PtySession {
  private:
   // Reads what the child wrote, waiting at most timeout for the first of it.
   void pump(std::chrono::milliseconds timeout);
-  // Reads until the terminal has been quiet for a while (the last output of a child that
-  // has ended may still be on its way through the terminal).
+  // Once the child has ended: reads all it wrote, some of which may still be on its way
+  // through the terminal.
   void drain();
+  // Hands output read from the terminal to the screen, and answers its queries.
+  void take_output(const char* bytes, std::size_t length);
   void send_to_child(std::string_view bytes);
   // The foreground process group of the child's terminal (read from /proc).
   pid_t terminal_group() const;
@@ -232,6 +234,9 @@ class PtySession {
   bool answers_queries_ = true;
   int cursor_queries_ = 0;
   std::int64_t escapes_written_ = 0;
+  // While drain() waits for its marker: the output read so far, held back from the screen.
+  bool marker_pending_ = false;
+  std::string held_output_;
   std::string query_tail_;  // the end of the last output read, for queries split across reads
   std::optional<int> exit_status_;
   std::optional<int> ending_signal_;
