@@ -1,5 +1,5 @@
 // The raw keyboard of the terminal session: bytes as typed, read without waiting, and the
-// terminal's answers to queries picked out from among them.
+// terminal's answers to cursor queries taken out from among them, however late they come.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,18 @@
 
 namespace platform {
 
-// Reads the input terminal of the terminal session (terminal_signals.h).
+// Reads the input terminal of the terminal session (terminal_signals.h). An answer to a
+// cursor query that comes after the query stopped waiting for it (a slow link) is still
+// taken out of the keys for a while, whole or in pieces: it is never a key, and the end
+// of the session waits for it, so that it is not left for the shell.
 class TerminalKeys final : public KeyInput {
  public:
+  // How long after a query its answer is still looked for.
+  static constexpr std::int64_t answer_window_ms = 1000;
+  // How long the start of an answer (ESC, ESC [ 12, ...) waits for the rest of itself
+  // while an answer is looked for; then it is keys.
+  static constexpr std::int64_t answer_gap_ms = 250;
+
   TerminalKeys() = default;
   TerminalKeys(const TerminalKeys&) = delete;
   TerminalKeys& operator=(const TerminalKeys&) = delete;
@@ -24,15 +33,39 @@ class TerminalKeys final : public KeyInput {
   void discard() override;
   bool ended() const override { return hung_up_; }
 
-  // Reads until the answer to a cursor query arrives or timeout_ms pass. Bytes typed
+  // Takes the room for the bytes read up front, when the session begins (not before: the
+  // process must not fail to allocate before it can report that it did).
+  void make_room();
+
+  // A cursor query has just been sent.
+  void query_sent();
+  // Reads until the answer to the query just sent arrives or timeout_ms pass. Bytes typed
   // meanwhile are kept for read_now.
   std::optional<CursorPosition> read_cursor_report(std::int64_t timeout_ms);
+  // Waits for the answers still looked for, at most until their time is up, and takes
+  // them out of the terminal's input. Allocates nothing (the out-of-memory path ends here).
+  void take_late_answers();
 
   // Forgets what was read and not yet taken (the session ends).
   void clear();
 
  private:
-  std::string type_ahead_;  // read while waiting for the cursor report
+  // Reads what the terminal holds, as far as the room taken up front allows.
+  void fill();
+  // Takes the answers looked for out of the bytes read; the last one is kept.
+  void cut_answers();
+  bool answer_looked_for(std::int64_t now_ms);
+  // How many of the bytes read read_now may give: all but the start of an answer that
+  // may still be completed.
+  std::size_t givable(std::int64_t now_ms);
+  // When bytes held back as the start of an answer become keys.
+  std::int64_t hold_end_ms() const;
+
+  std::string pending_;  // read from the terminal, not yet given
+  std::int64_t answers_due_ = 0;
+  std::int64_t answer_window_end_ms_ = 0;
+  std::int64_t last_arrival_ms_ = 0;
+  std::optional<CursorPosition> last_answer_;
   bool hung_up_ = false;
 };
 

@@ -27,6 +27,7 @@ void TerminalSession::begin(int input_fd, int output_fd) {
   if (!take_terminal(input_fd, output_fd))
     throw std::logic_error("a second terminal session while one is under way");
   begun_ = true;
+  keys_.make_room();
   struct stat input_device {};
   struct stat output_device {};
   keyboard_shows_output_ =
@@ -42,6 +43,7 @@ std::optional<CursorPosition> TerminalSession::query_cursor(std::int64_t timeout
       !keyboard_shows_output_)
     return std::nullopt;
   write_all(terminal_output_fd(), "\x1b[6n", 4);
+  keys_.query_sent();
   return keys_.read_cursor_report(timeout_ms);
 }
 
@@ -89,6 +91,8 @@ bool TerminalSession::consume_resumed() {
 
 void TerminalSession::restore() {
   if (!begun_) return;
+  // While the keyboard is still raw: an answer left for the shell would show as typed.
+  keys_.take_late_answers();
   begun_ = false;
   release_terminal();
   keys_.clear();

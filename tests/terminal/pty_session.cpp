@@ -772,6 +772,30 @@ void PtySession::delay_answers(std::chrono::milliseconds delay,
   reply_split_gap_ = split_gap;
 }
 
+void PtySession::hold_answers(std::chrono::milliseconds split_gap) {
+  // Due in a day: until released.
+  delay_answers(std::chrono::hours(24), split_gap);
+}
+
+void PtySession::release_answers() {
+  auto now = std::chrono::steady_clock::now();
+  // The rest of a split answer follows its first byte by the gap.
+  bool after_first_byte = false;
+  for (DueReply& reply : due_replies_) {
+    reply.due = after_first_byte ? now + reply_split_gap_ : now;
+    after_first_byte = !reply.completes_answer;
+  }
+  reply_delay_ = 0ms;
+  send_due_replies();
+}
+
+void PtySession::send_delayed_answers() {
+  while (!due_replies_.empty()) {
+    std::this_thread::sleep_until(due_replies_.front().due);
+    send_due_replies();
+  }
+}
+
 void PtySession::send_due_replies() {
   auto now = std::chrono::steady_clock::now();
   while (!due_replies_.empty() && due_replies_.front().due <= now && master_fd_ >= 0) {
@@ -783,8 +807,16 @@ void PtySession::send_due_replies() {
 }
 
 int PtySession::unread_input() const {
+  // A terminal in canonical mode counts only whole lines: look with it turned off.
+  termios modes{};
+  if (::tcgetattr(slave_fd_, &modes) != 0) fail("tcgetattr");
+  termios raw = modes;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  if ((modes.c_lflag & ICANON) && ::tcsetattr(slave_fd_, TCSANOW, &raw) != 0) fail("tcsetattr");
   int waiting = 0;
-  if (::ioctl(slave_fd_, FIONREAD, &waiting) != 0) fail("FIONREAD");
+  int counted = ::ioctl(slave_fd_, FIONREAD, &waiting);
+  if ((modes.c_lflag & ICANON) && ::tcsetattr(slave_fd_, TCSANOW, &modes) != 0) fail("tcsetattr");
+  if (counted != 0) fail("FIONREAD");
   return waiting;
 }
 

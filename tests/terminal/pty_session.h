@@ -194,6 +194,12 @@ class PtySession {
   // byte of each answer goes alone and the rest split_gap later.
   void delay_answers(std::chrono::milliseconds delay,
                      std::chrono::milliseconds split_gap = std::chrono::milliseconds(0));
+  // Answers wait until release_answers (then split as delay_answers says).
+  void hold_answers(std::chrono::milliseconds split_gap = std::chrono::milliseconds(0));
+  void release_answers();
+  // Sends every delayed answer at its time, waiting for it, even once the program has
+  // ended: a terminal answers whether anyone still listens or not.
+  void send_delayed_answers();
   // How many delayed answers have gone back in full so far.
   int delayed_answers_sent() const { return delayed_answers_sent_; }
   // Bytes waiting in the terminal's input that the program has not read.
