@@ -126,56 +126,63 @@ INSTANTIATE_TEST_SUITE_P(TerminalModes, RunEnding,
                            return info.param.name;
                          });
 
+// The program at its first pause over two files that differ everywhere.
+class TerminalModes : public ::testing::Test {
+ protected:
+  void start(LaunchOptions options) {
+    session_.start(DUOSCAN_BINARY, options);
+    ASSERT_TRUE(session_.wait_for_text(pause_prompt)) << session_.screen_dump();
+  }
+  LaunchOptions options() {
+    directory_.make_file("a.bin", std::string(100, 'A'));
+    directory_.make_file("b.bin", std::string(100, 'B'));
+    return in_directory(directory_, {"a.bin", "b.bin", "/P:15"});
+  }
+  // ESC ends the run as usual.
+  void end_with_esc() {
+    ASSERT_TRUE(session_.running()) << "ended by signal " << session_.ending_signal().value_or(0);
+    session_.type("\x1b");
+    ASSERT_EQ(session_.wait_for_exit(), 0) << session_.screen_dump();
+  }
+
+  TempDir directory_;
+  PtySession session_{25, 80};
+};
+
 // Signals ignored when the program starts (as nohup and some shells leave them) stay
-// ignored: they end nothing.
-TEST(TerminalModes, SignalsIgnoredAtStartStayIgnored) {
-  TempDir directory;
-  directory.make_file("a.bin", std::string(100, 'A'));
-  directory.make_file("b.bin", std::string(100, 'B'));
-  LaunchOptions options = in_directory(directory, {"a.bin", "b.bin", "/P:15"});
-  options.ignored_signals = {SIGUSR1, SIGALRM, SIGXFSZ};
-  PtySession session(25, 80);
-  session.start(DUOSCAN_BINARY, options);
-  ASSERT_TRUE(session.wait_for_text(pause_prompt)) << session.screen_dump();
-  for (int number : options.ignored_signals)
-    session.send_signal(number);
-  session.settle(200ms);
-  ASSERT_TRUE(session.running()) << "ended by signal " << session.ending_signal().value_or(0);
-  session.type("\x1b");
-  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+// ignored: sent, they are thrown away and end nothing.
+TEST_F(TerminalModes, SignalsIgnoredAtStartStayIgnored) {
+  LaunchOptions ignoring = options();
+  ignoring.ignored_signals = {SIGUSR1, SIGALRM, SIGXFSZ};
+  start(ignoring);
+  if (HasFatalFailure()) return;
+  for (int number : ignoring.ignored_signals) {
+    EXPECT_TRUE(session_.ignores_signal(number)) << "signal " << number;
+    session_.send_signal(number);
+  }
+  end_with_esc();
 }
 
 // SIGXFSZ, which ends a process by default, ends nothing: a write past the file-size
 // limit fails with EFBIG instead, and the run goes on.
-TEST(TerminalModes, FileSizeSignalEndsNothing) {
-  TempDir directory;
-  directory.make_file("a.bin", std::string(100, 'A'));
-  directory.make_file("b.bin", std::string(100, 'B'));
-  PtySession session(25, 80);
-  session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin", "/P:15"}));
-  ASSERT_TRUE(session.wait_for_text(pause_prompt)) << session.screen_dump();
-  session.send_signal(SIGXFSZ);
-  session.settle(200ms);
-  ASSERT_TRUE(session.running()) << "ended by signal " << session.ending_signal().value_or(0);
-  session.type("\x1b");
-  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
-  EXPECT_EQ(describe_mode_difference(session.modes_at_start(), session.terminal_modes()), "");
-  EXPECT_TRUE(session.scrolls_whole_screen()) << "a scrolling region was left behind";
+TEST_F(TerminalModes, FileSizeSignalEndsNothing) {
+  start(options());
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(session_.ignores_signal(SIGXFSZ));
+  session_.send_signal(SIGXFSZ);
+  end_with_esc();
+  EXPECT_EQ(describe_mode_difference(session_.modes_at_start(), session_.terminal_modes()), "");
+  EXPECT_TRUE(session_.scrolls_whole_screen()) << "a scrolling region was left behind";
 }
 
 // While the program runs its keyboard is raw: no echo, no line editing, no signal keys.
-TEST(TerminalModes, KeyboardIsRawWhileRunning) {
-  TempDir directory;
-  directory.make_file("a.bin", std::string(100, 'A'));
-  directory.make_file("b.bin", std::string(100, 'B'));
-  PtySession session(25, 80);
-  session.start(DUOSCAN_BINARY, in_directory(directory, {"a.bin", "b.bin", "/P:15"}));
-  ASSERT_TRUE(session.wait_for_text(pause_prompt)) << session.screen_dump();
-  termios modes = session.terminal_modes();
+TEST_F(TerminalModes, KeyboardIsRawWhileRunning) {
+  start(options());
+  if (HasFatalFailure()) return;
+  termios modes = session_.terminal_modes();
   EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG), 0u);
   EXPECT_EQ(modes.c_iflag & (IXON | ICRNL), 0u);
-  session.type("\x1b");
-  ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+  end_with_esc();
 }
 
 // ---------------------------------------------------------------------------------------

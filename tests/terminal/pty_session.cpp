@@ -301,6 +301,18 @@ bool PtySession::stopped() const {
   return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
 }
 
+bool PtySession::ignores_signal(int signal_number) const {
+  if (child_ < 0 || exit_status_) return false;
+  std::ifstream status("/proc/" + std::to_string(child_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    // The mask in hex, signal n at bit n - 1.
+    if (line.rfind("SigIgn:", 0) != 0) continue;
+    unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return (mask >> (signal_number - 1) & 1) != 0;
+  }
+  return false;
+}
+
 bool PtySession::waits_without_time_limit() const {
   if (child_ < 0 || exit_status_) return false;
   // The number of the system call the child is blocked in, then its arguments in hex.

@@ -127,6 +127,9 @@ class PtySession {
   // Whether the child is blocked right now in a poll with no time limit (read from
   // /proc): it waits for input, and no timer of its own will end the wait.
   bool waits_without_time_limit() const;
+  // Whether the child ignores the signal right now (read from /proc): sent now, it is
+  // thrown away and can never act.
+  bool ignores_signal(int signal_number) const;
   // As a job: the session leader takes the terminal back from the job as a shell does
   // when the job stops, or gives it to the job again as `fg` does; the job is not
   // continued by this (send SIGCONT for `bg` or `fg`). Returns whether the terminal's
