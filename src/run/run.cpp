@@ -223,7 +223,9 @@ int exit_status(const Options& options, const RunOutcome& outcome) {
 
 std::vector<std::string> run_notes(const RunOutcome& outcome) {
   std::vector<std::string> notes;
-  if (!outcome.scanned) return notes;
+  // Trouble has been told already, or nobody reads the report; and a scan it cut short
+  // has no end to tell.
+  if (!outcome.scanned || outcome.trouble) return notes;
   const compare::ScanEnd& end = outcome.scan_end;
   // At the poll after the last offset, only a report without differences misses a line.
   if (end.flow == report::Flow::input_ended &&

@@ -268,6 +268,7 @@ struct NoteCase {
   bool end_after_keys = false;
   bool quiet = false;
   std::vector<std::string> notes;
+  bool reader_goes = false;  // at the first poll's flush, as a pipe into head would
 };
 
 void PrintTo(const NoteCase& c, std::ostream* os) {
@@ -342,6 +343,14 @@ const NoteCase note_cases[] = {
      false,
      false,
      {}},
+    {"the reader gone in the scan",
+     {"a", "b"},
+     {{"a", 100000002}, {"b", 100000002}},
+     {},
+     false,
+     false,
+     {},
+     true},
     // Windows at 0 and 10000 compared, the poll after the second one ends the input.
     {"the key input ends before the default end",
      {"a", "b"},
@@ -350,6 +359,19 @@ const NoteCase note_cases[] = {
      true,
      false,
      {input_ended_at("20000")}},
+};
+
+// Standard output whose reader has gone: the first write tells, the rest are dropped.
+class GoneSink final : public report::OutputSink {
+ public:
+  void write(const char*, std::size_t) override {
+    if (told_) return;
+    told_ = true;
+    throw report::ReaderGone();
+  }
+
+ private:
+  bool told_ = false;
 };
 
 class RunNotesTest : public testing::TestWithParam<NoteCase> {};
@@ -364,9 +386,11 @@ TEST_P(RunNotesTest, TellsWhatTheReportCannot) {
   Options options;
   options.quiet = c.quiet;
   report::Keyboard& keyboard = c.quiet ? static_cast<report::Keyboard&>(no_keys) : scripted;
+  GoneSink gone;
   report::StringSink output;
   report::StringSink errors;
-  report::Console console(output);
+  report::Console console(c.reader_goes ? static_cast<report::OutputSink&>(gone) : output);
+  if (c.reader_goes) scripted.on_poll = [&console] { console.flush(); };
   RunIo io{console, keyboard, layer, false, &errors};
   RunOutcome outcome = run_sequence(Arguments{options, c.words, ""}, io);
   EXPECT_EQ(run_notes(outcome), c.notes);
