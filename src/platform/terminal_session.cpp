@@ -36,13 +36,30 @@ void TerminalSession::begin(int input_fd, int output_fd) {
 }
 
 std::optional<CursorPosition> TerminalSession::query_cursor(std::int64_t timeout_ms) {
+  return ask("\x1b[6n", timeout_ms);
+}
+
+std::optional<TerminalSize> TerminalSession::query_size(std::int64_t timeout_ms) {
+  // The terminal keeps the cursor inside the screen: at the far corner it names the last
+  // row and column.
+  std::optional<CursorPosition> corner =
+      ask("\x1b"
+          "7\x1b[9999;9999H\x1b[6n\x1b"
+          "8",
+          timeout_ms);
+  if (!corner) return std::nullopt;
+  return TerminalSize{corner->row, corner->column};
+}
+
+std::optional<CursorPosition> TerminalSession::ask(std::string_view query,
+                                                   std::int64_t timeout_ms) {
   // The answer comes back as input of the terminal asked: without our own raw keyboard
   // there it would be mixed with what the user types for the shell, or, with the
   // keyboard on another terminal, never reach us, so the question is not asked at all.
   if (!begun_ || terminal_output_fd() < 0 || !terminal_in_force() || !terminal_input_raw() ||
       !keyboard_shows_output_)
     return std::nullopt;
-  write_all(terminal_output_fd(), "\x1b[6n", 4);
+  write_all(terminal_output_fd(), query.data(), query.size());
   keys_.query_sent();
   return keys_.read_cursor_report(timeout_ms);
 }

@@ -40,6 +40,9 @@ class TerminalSession final {
   // Asks the output terminal where its cursor is, when the input is that terminal, raw.
   // Bytes typed meanwhile are kept for the keyboard.
   std::optional<CursorPosition> query_cursor(std::int64_t timeout_ms);
+  // Asks the same way for the size of a terminal that does not tell it otherwise: the
+  // cursor is moved to the far corner for the question and put back after it.
+  std::optional<TerminalSize> query_size(std::int64_t timeout_ms);
 
   // Makes rows 1 to rows of the output terminal its scrolling region. A cursor on the
   // row below them is moved up into the region by scrolling the screen up by one.
@@ -68,6 +71,9 @@ class TerminalSession final {
   void restore();
 
  private:
+  // Sends a query whose answer is a cursor report, and reads the answer.
+  std::optional<CursorPosition> ask(std::string_view query, std::int64_t timeout_ms);
+
   TerminalKeys keys_;
   bool begun_ = false;
   // The keyboard is the terminal that shows the output, where its answers arrive.

@@ -10,7 +10,6 @@ namespace report {
 namespace {
 
 constexpr std::int64_t cursor_answer_ms = 250;
-constexpr platform::TerminalSize usual_size = {25, 80};
 
 // The one place that decides how the screen is driven.
 ScreenSetup::Mode mode_for_terminal() {
@@ -44,10 +43,13 @@ ScreenSetup::ScreenSetup(platform::TerminalSession& terminal) : terminal_(termin
 }
 
 std::optional<platform::CursorPosition> ScreenSetup::set_output_area() {
-  platform::TerminalSize size =
-      platform::terminal_size(platform::standard_output).value_or(usual_size);
+  std::optional<platform::TerminalSize> size = platform::terminal_size(platform::standard_output);
   std::optional<platform::CursorPosition> cursor = terminal_.query_cursor(cursor_answer_ms);
-  if (size.rows > 1) terminal_.set_scrolling_region(size.rows - 1);
+  // A terminal that tells no size (0 by 0: a serial console, some containers) is asked
+  // for it; one that does not answer either gets no region, only lines that scroll it
+  // whole, as a region of an assumed size could leave the cursor below it.
+  if (!size && cursor) size = terminal_.query_size(cursor_answer_ms);
+  if (size && size->rows > 1) terminal_.set_scrolling_region(size->rows - 1);
   return cursor;
 }
 
