@@ -235,12 +235,17 @@ std::vector<std::string> run_notes(const RunOutcome& outcome) {
   }
   // The offset one past the shorter file's end counts as well: /E: its length takes in
   // every offset the report can show.
-  std::int64_t min_length = outcome.range.min_length;
-  if (outcome.whole_range() && outcome.default_end && min_length > Settings::default_end_offset) {
-    std::string length = std::to_string(min_length);
-    notes.push_back("stopped at the default end offset " +
-                    std::to_string(Settings::default_end_offset) + " of " + length +
-                    " bytes; give /E:" + length + " to compare the rest");
+  const compare::Range& range = outcome.range;
+  if (outcome.whole_range() && outcome.default_end && range.end_offset < range.min_length) {
+    std::string length = std::to_string(range.min_length);
+    // A start past the default end raised the end to the start.
+    std::string where = range.end_offset == Settings::default_end_offset
+                            ? "the default end offset " + std::to_string(range.end_offset)
+                            : "offset " + std::to_string(range.end_offset) +
+                                  " (the start, past the default end " +
+                                  std::to_string(Settings::default_end_offset) + ")";
+    notes.push_back("stopped at " + where + " of " + length + " bytes; give /E:" + length +
+                    " to compare the rest");
   }
   return notes;
 }
