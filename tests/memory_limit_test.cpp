@@ -1,6 +1,7 @@
 // End to end: runs under an address-space limit (prlimit --as) from just above what the
-// loader needs upwards. Every classic run that gets past the loader ends with status 0,
-// either complete or with the fatal report "Out of memory" after a part of the report.
+// loader needs upwards. Every classic run that gets past the loader ends complete or with
+// the fatal report "Out of memory" after a part of the report, with status 0 (with
+// --exit-code: 1 and 2); a run for scripts ends with its answer or one error line.
 #include <unistd.h>
 
 #include <cstdint>
@@ -41,31 +42,37 @@ TEST_F(MemoryLimitTest, EveryRunEndsCompleteOrWithTheOutOfMemoryReport) {
   for (int offset = 0; offset < 300; ++offset)
     complete += line_of(offset, 'A', 'B');
 
-  int reports = 0;
-  int complete_runs = 0;
-  for (std::int64_t limit = 2 << 20; limit <= 24 << 20 && complete_runs < 5; limit += 32 << 10) {
-    RunRequest limited = request({"a.bin", "b.bin"});
-    limited.launcher = {prlimit_path, "--as=" + std::to_string(limit), "--"};
-    RunResult result = run_duoscan(limited);
-    if (ended_before_the_program(result)) continue;
-    SCOPED_TRACE("address space limit " + std::to_string(limit));
-    ASSERT_TRUE(result.exited) << "ended by a signal; errors: " << result.errors;
-    EXPECT_EQ(result.exit_status, 0) << result.errors;
-    EXPECT_EQ(result.errors, "");
-    const std::string output = summarized(result.output);
-    if (output == complete) {
-      ++complete_runs;
-      continue;
+  // With --exit-code the report is the same; the status is 1 for it whole, 2 for trouble.
+  for (const bool told : {false, true}) {
+    SCOPED_TRACE(told ? "--exit-code" : "no option");
+    int reports = 0;
+    int complete_runs = 0;
+    for (std::int64_t limit = 2 << 20; limit <= 24 << 20 && complete_runs < 5; limit += 32 << 10) {
+      RunRequest limited =
+          told ? request({"--exit-code", "a.bin", "b.bin"}) : request({"a.bin", "b.bin"});
+      limited.launcher = {prlimit_path, "--as=" + std::to_string(limit), "--"};
+      RunResult result = run_duoscan(limited);
+      if (ended_before_the_program(result)) continue;
+      SCOPED_TRACE("address space limit " + std::to_string(limit));
+      ASSERT_TRUE(result.exited) << "ended by a signal; errors: " << result.errors;
+      EXPECT_EQ(result.errors, "");
+      const std::string output = summarized(result.output);
+      if (output == complete) {
+        EXPECT_EQ(result.exit_status, told ? 1 : 0);
+        ++complete_runs;
+        continue;
+      }
+      std::size_t report = output.rfind(out_of_memory);
+      ASSERT_NE(report, std::string::npos) << "neither complete nor reported:\n" << result.output;
+      EXPECT_EQ(result.exit_status, told ? 2 : 0);
+      EXPECT_EQ(output.substr(0, report), complete.substr(0, report));
+      std::string place = output.substr(report + out_of_memory.size());
+      EXPECT_TRUE(place.size() > 2 && place.find("\r\n") == place.size() - 2) << place;
+      ++reports;
     }
-    std::size_t report = output.rfind(out_of_memory);
-    ASSERT_NE(report, std::string::npos) << "neither complete nor reported:\n" << result.output;
-    EXPECT_EQ(output.substr(0, report), complete.substr(0, report));
-    std::string place = output.substr(report + out_of_memory.size());
-    EXPECT_TRUE(place.size() > 2 && place.find("\r\n") == place.size() - 2) << place;
-    ++reports;
+    EXPECT_GT(reports, 0) << "no limit made an allocation fail";
+    EXPECT_GT(complete_runs, 0) << "no limit let the run complete";
   }
-  EXPECT_GT(reports, 0) << "no limit made an allocation fail";
-  EXPECT_GT(complete_runs, 0) << "no limit let the run complete";
 }
 
 // A run for scripts tells a failed allocation as its one error line, with status 2, and
