@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Standard output to a file, standard error the terminal: the line is drawn there in place
-// and erased at the end, with or without a format.
+// and erased at the end, for the classic report, a format and --quiet alike.
 struct ElsewhereCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -206,7 +206,8 @@ TEST_P(StatusOnStandardErrorTest, DrawnInPlaceAndErased) {
 INSTANTIATE_TEST_SUITE_P(Runs, StatusOnStandardErrorTest,
                          ::testing::Values(ElsewhereCase{"ClassicReport", {}, "ESC aborts"},
                                            ElsewhereCase{
-                                               "PlainFormat", {"--format=plain"}, " left"}),
+                                               "PlainFormat", {"--format=plain"}, " left"},
+                                           ElsewhereCase{"Quiet", {"--quiet"}, " left"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
