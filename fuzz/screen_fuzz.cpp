@@ -70,14 +70,14 @@ class TerminalSink final : public report::OutputSink {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput in(data, size);
   report::GlyphSet set = in.byte() % 2 ? report::GlyphSet::utf8 : report::GlyphSet::ascii;
-  std::int64_t start_column = in.byte() % 90;
+  platform::Column start_column(in.byte() % 90);
   report::TerminalScreen screen(start_column, set);
-  ModelTerminal terminal{screen.column(), report::glyph_table(set)};
+  ModelTerminal terminal{screen.column().number(), report::glyph_table(set)};
   TerminalSink sink(terminal);
   report::Console console(sink, &screen);
 
   auto check_cursor = [&] {
-    if (terminal.column != console.column()) fail();
+    if (terminal.column != console.column().number()) fail();
   };
   while (!in.empty()) {
     switch (in.byte() % 9) {
@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 7: {
         // Stopped and resumed, or resized: the cursor is wherever the terminal reports.
         console.flush();
-        screen.cursor_moved_to(in.byte() % 90);
-        terminal.column = screen.column();
+        screen.cursor_moved_to(platform::Column(in.byte() % 90));
+        terminal.column = screen.column().number();
         break;
       }
       default:

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "compare/read_ahead.h"
+#include "platform/coordinates.h"
 #include "platform/file.h"
 #include "report/console.h"
 
@@ -16,6 +17,10 @@ namespace compare {
 
 constexpr std::size_t window_size = 10000;
 using WindowBuffer = std::array<unsigned char, window_size>;
+
+// A byte's place in a window, from 0: the window read at offset w holds the byte at offset
+// w + i at index i.
+using WindowIndex = platform::Coordinate<struct WindowIndexTag, 0>;
 
 // The file operations, replaceable so that tests can make them fail.
 class FileLayer {

@@ -33,21 +33,22 @@ ScanEnd end_of_range(const ScanContext& context, const Range& range) {
   return {report::Flow::range_done, past_range(range)};
 }
 
-// Positions 1 to 100 of the window, one by one, with a poll before each. Returns go_on, or
-// how the scan ended; offset becomes the next offset not yet compared.
+// The first 100 bytes of the window, one by one, with a poll before each. Returns go_on,
+// or how the scan ended; offset becomes the next offset not yet compared.
 report::Flow byte_scan(const ScanContext& context, std::int64_t window_offset,
                        std::int64_t end_offset, std::int64_t& offset) {
   const unsigned char* window1 = context.files.window(Side::file1);
   const unsigned char* window2 = context.files.window(Side::file2);
-  for (std::int64_t window_position = 1; window_position <= byte_scan_length; ++window_position) {
-    std::int64_t byte_offset = window_offset + window_position - 1;
+  constexpr WindowIndex scan_end(byte_scan_length);
+  for (WindowIndex i = WindowIndex::first(); i < scan_end; ++i) {
+    std::int64_t byte_offset = window_offset + i.number();
     offset = byte_offset;
     report::Flow flow = report::react_to_key(context.console, context.keyboard.poll_key());
     if (flow != report::Flow::go_on) return flow;
     // Compared as distances: offsets near the largest one must not overflow.
-    if (window_position - 1 > end_offset - window_offset) return report::Flow::range_done;
-    unsigned char x1 = window1[window_position - 1];
-    unsigned char x2 = window2[window_position - 1];
+    if (i.number() > end_offset - window_offset) return report::Flow::range_done;
+    unsigned char x1 = window1[i.number()];
+    unsigned char x2 = window2[i.number()];
     if (x1 != x2) {
       flow = context.findings.difference(byte_offset, x1, x2);
       if (flow != report::Flow::go_on) {

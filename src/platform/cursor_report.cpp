@@ -25,7 +25,7 @@ std::optional<CursorPosition> cut_cursor_report(std::string& bytes) {
     }
     if (!ok) continue;
     bytes.erase(start, i - start);
-    return CursorPosition{numbers[0], numbers[1]};
+    return CursorPosition{Row(numbers[0]), Column(numbers[1])};
   }
   return std::nullopt;
 }

@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/coordinates.h"
+
 namespace platform {
 
-// 1-based, as the terminal reports it.
 struct CursorPosition {
-  std::int64_t row = 0;
-  std::int64_t column = 0;
+  Row row;
+  Column column;
 };
 
 // Finds "ESC [ row ; column R" in bytes; on success cuts it out of them, leaving the

@@ -16,11 +16,11 @@ struct ReportCase {
 };
 
 const ReportCase report_cases[] = {
-    {"ReportAlone", "\x1b[12;40R", CursorPosition{12, 40}, ""},
-    {"TypedBytesAroundIt", "ab\x1b[3;7Rcd", CursorPosition{3, 7}, "abcd"},
-    {"ArrowKeyBeforeIt", "\x1b[A\x1b[5;1R", CursorPosition{5, 1}, "\x1b[A"},
-    {"LoneEscapeBeforeIt", "\x1b\x1b[1;2R", CursorPosition{1, 2}, "\x1b"},
-    {"OnlyTheFirstOfTwo", "\x1b[1;2R\x1b[3;4R", CursorPosition{1, 2}, "\x1b[3;4R"},
+    {"ReportAlone", "\x1b[12;40R", CursorPosition{Row(12), Column(40)}, ""},
+    {"TypedBytesAroundIt", "ab\x1b[3;7Rcd", CursorPosition{Row(3), Column(7)}, "abcd"},
+    {"ArrowKeyBeforeIt", "\x1b[A\x1b[5;1R", CursorPosition{Row(5), Column(1)}, "\x1b[A"},
+    {"LoneEscapeBeforeIt", "\x1b\x1b[1;2R", CursorPosition{Row(1), Column(2)}, "\x1b"},
+    {"OnlyTheFirstOfTwo", "\x1b[1;2R\x1b[3;4R", CursorPosition{Row(1), Column(2)}, "\x1b[3;4R"},
     {"NotYetComplete", "\x1b[12;4", std::nullopt, "\x1b[12;4"},
     {"NoColumn", "\x1b[12R", std::nullopt, "\x1b[12R"},
     {"EmptyRow", "\x1b[;5R", std::nullopt, "\x1b[;5R"},

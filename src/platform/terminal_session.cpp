@@ -48,7 +48,7 @@ std::optional<TerminalSize> TerminalSession::query_size(std::int64_t timeout_ms)
           "8",
           timeout_ms);
   if (!corner) return std::nullopt;
-  return TerminalSize{corner->row, corner->column};
+  return TerminalSize{corner->row.number(), corner->column.number()};
 }
 
 std::optional<CursorPosition> TerminalSession::ask(std::string_view query,

@@ -81,13 +81,14 @@ Console::~Console() {
   }
 }
 
-std::int64_t Console::column() const {
+Column Console::column() const {
   return screen_ ? screen_->column() : column_;
 }
 
 void Console::fit(std::size_t length) {
-  std::int64_t room = line_width + 1 - column();
-  if (length > 0 && static_cast<std::int64_t>(length) > room && column() != 1) line_end();
+  std::int64_t room = Column(line_width + 1) - column();
+  if (length > 0 && static_cast<std::int64_t>(length) > room && column() != Column::first())
+    line_end();
 }
 
 void Console::emit(std::string_view text) {
@@ -106,7 +107,7 @@ void Console::emit(std::string_view text) {
       } else {
         buffer_ += static_cast<char>(c);
       }
-      column_ = 1;
+      column_ = Column::first();
     }
     buffer_.append(text.data() + run_start, text.size() - run_start);
     column_ += static_cast<std::int64_t>(text.size() - run_start);
@@ -119,7 +120,7 @@ void Console::line_end() {
     screen_->line_end(buffer_);
   } else {
     buffer_ += "\r\n";
-    column_ = 1;
+    column_ = Column::first();
   }
   if (buffer_.size() >= flush_size) flush();
 }

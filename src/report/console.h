@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/coordinates.h"
 #include "platform/output.h"
 
 namespace report {
@@ -47,6 +48,7 @@ class DescriptorSink final : public OutputSink {
 };
 
 class Screen;
+using platform::Column;
 
 class Console {
  public:
@@ -81,11 +83,11 @@ class Console {
   // holds no byte 0, 10 or 13 may go out through put_plain_line_layout: the line, given
   // with its line end as a layout, whose fields the caller then fills in place. Returns
   // where the layout now stands, valid until the next call. A longer layout fails a check.
-  bool plain_line_ready() const { return screen_ == nullptr && column_ == 1; }
+  bool plain_line_ready() const { return screen_ == nullptr && column_ == Column::first(); }
   char* put_plain_line_layout(std::string_view layout);
 
-  // The column at which the next character goes, from 1.
-  std::int64_t column() const;
+  // The column at which the next character goes.
+  Column column() const;
 
   // Lines closed by put_line or put_plain_line_layout so far. A line the fit rule breaks still
   // counts once: the page count is of lines put, not of rows shown.
@@ -99,7 +101,7 @@ class Console {
   OutputSink& sink_;
   Screen* screen_;
   std::string buffer_;
-  std::int64_t column_ = 1;  // redirected output only; the screen keeps its own cursor
+  Column column_;  // redirected output only; the screen keeps its own cursor
   std::int64_t lines_put_ = 0;
 };
 

@@ -79,7 +79,7 @@ TEST_F(ConsoleTest, FitRuleAppliesToEachPieceNotToTheLine) {
   console.put_text("Now Comparing... '");
   console.put_text(name1);
   console.put_text("' <vs> '");
-  EXPECT_EQ(console.column(), 57);
+  EXPECT_EQ(console.column(), Column(57));
   console.put_text(name2);
   console.put_line("'");
   EXPECT_EQ(output(), "Now Comparing... '" + name1 + "' <vs> '\r\n" + name2 + "'\r\n");
@@ -99,16 +99,16 @@ TEST_F(ConsoleTest, RedirectedByteRules) {
 
 TEST_F(ConsoleTest, DroppedNulDoesNotMoveTheColumn) {
   console.put_text(std::string("ab\0", 3));
-  EXPECT_EQ(console.column(), 3);
+  EXPECT_EQ(console.column(), Column(3));
   console.put_text(
       "\x0b"
       "c");
-  EXPECT_EQ(console.column(), 2);
+  EXPECT_EQ(console.column(), Column(2));
 }
 
 TEST_F(ConsoleTest, ColumnRunsPastTheLineWhenRedirected) {
   console.put_text(std::string(100, 'y'));
-  EXPECT_EQ(console.column(), 101);
+  EXPECT_EQ(console.column(), Column(101));
   console.put_text("z");
   EXPECT_EQ(output(), std::string(100, 'y') + "\r\nz");
 }

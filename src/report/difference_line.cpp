@@ -74,7 +74,8 @@ class LineBuilder {
   }
 
   void write(Console& console) const {
-    if (console.column() == 1 && length_ <= static_cast<std::size_t>(Console::line_width)) {
+    if (console.column() == Column::first() &&
+        length_ <= static_cast<std::size_t>(Console::line_width)) {
       // Every piece fits where it stands: the whole line goes out at once.
       console.put_line(std::string_view(text_, length_));
       return;

@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/coordinates.h"
+
 namespace report {
+
+using platform::Column;
 
 class Screen {
  public:
@@ -19,7 +23,7 @@ class Screen {
   virtual void line_end(std::string& out) = 0;
   virtual void bell(std::string& out) = 0;
   // The cursor column, 1 to 81 (81: the line is full).
-  virtual std::int64_t column() const = 0;
+  virtual Column column() const = 0;
   // Called after out has reached the terminal.
   virtual void flushed() {}
 };

@@ -31,15 +31,15 @@ ScreenSetup::ScreenSetup(platform::TerminalSession& terminal) : terminal_(termin
     // Without the cursor query the output starts where a command's output does, at the
     // start of a line.
     screen_ = std::make_unique<TerminalScreen>(
-        1, glyphs, [this](bool line_open) { terminal_.set_line_open(line_open); });
+        Column::first(), glyphs, [this](bool line_open) { terminal_.set_line_open(line_open); });
     return;
   }
   std::optional<platform::CursorPosition> cursor = set_output_area();
-  screen_ =
-      std::make_unique<TerminalScreen>(cursor ? cursor->column : 1, glyphs, [this](bool line_open) {
-        terminal_.set_line_open(line_open);
-        follow_terminal();
-      });
+  screen_ = std::make_unique<TerminalScreen>(cursor ? cursor->column : Column::first(), glyphs,
+                                             [this](bool line_open) {
+                                               terminal_.set_line_open(line_open);
+                                               follow_terminal();
+                                             });
 }
 
 std::optional<platform::CursorPosition> ScreenSetup::set_output_area() {

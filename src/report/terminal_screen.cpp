@@ -12,16 +12,18 @@ bool is_plain(char c) {
   return c >= 32 && c < 127;
 }
 
+// The column of a line that is full: the next glyph starts a new row.
+constexpr Column full_line = TerminalScreen::last_column + 1;
+
 }  // namespace
 
-TerminalScreen::TerminalScreen(std::int64_t column, GlyphSet glyphs,
-                               std::function<void(bool)> on_flushed)
+TerminalScreen::TerminalScreen(Column column, GlyphSet glyphs, std::function<void(bool)> on_flushed)
     : glyphs_(glyph_table(glyphs)), on_flushed_(std::move(on_flushed)) {
   cursor_moved_to(column);
 }
 
-void TerminalScreen::cursor_moved_to(std::int64_t column) {
-  column_ = std::clamp<std::int64_t>(column, 1, width + 1);
+void TerminalScreen::cursor_moved_to(Column column) {
+  column_ = std::clamp(column, Column::first(), full_line);
 }
 
 void TerminalScreen::put(std::string_view text, std::string& out) {
@@ -36,8 +38,8 @@ void TerminalScreen::put(std::string_view text, std::string& out) {
       ++end;
     // A run of plain bytes goes out in one piece per row.
     while (i < end) {
-      if (column_ > width) line_end(out);
-      std::size_t room = static_cast<std::size_t>(width + 1 - column_);
+      if (column_ > last_column) line_end(out);
+      std::size_t room = static_cast<std::size_t>(full_line - column_);
       std::size_t count = std::min(room, end - i);
       out.append(text.data() + i, count);
       column_ += static_cast<std::int64_t>(count);
@@ -47,7 +49,7 @@ void TerminalScreen::put(std::string_view text, std::string& out) {
 }
 
 void TerminalScreen::put_glyph(unsigned char code, std::string& out) {
-  if (column_ > width) line_end(out);
+  if (column_ > last_column) line_end(out);
   const Glyph& glyph = glyphs_[code];
   out.append(glyph.bytes, glyph.size);
   ++column_;
@@ -56,7 +58,8 @@ void TerminalScreen::put_glyph(unsigned char code, std::string& out) {
 void TerminalScreen::put_character(std::string_view bytes, std::int64_t columns, std::string& out) {
   // A wide character that would not fit in the row starts the next one, as the terminal
   // would start it there by itself.
-  if (columns > 0 && column_ + columns - 1 > width && column_ > 1) line_end(out);
+  if (columns > 0 && column_ + (columns - 1) > last_column && column_ > Column::first())
+    line_end(out);
   out.append(bytes);
   column_ += columns;
 }
@@ -64,7 +67,7 @@ void TerminalScreen::put_character(std::string_view bytes, std::int64_t columns,
 void TerminalScreen::line_end(std::string& out) {
   // At the bottom of the scrolling region the line feed scrolls the output area.
   out += "\r\n";
-  column_ = 1;
+  column_ = Column::first();
 }
 
 void TerminalScreen::bell(std::string& out) {
@@ -72,7 +75,7 @@ void TerminalScreen::bell(std::string& out) {
 }
 
 void TerminalScreen::flushed() {
-  if (on_flushed_) on_flushed_(column_ != 1);
+  if (on_flushed_) on_flushed_(column_ != Column::first());
 }
 
 }  // namespace report

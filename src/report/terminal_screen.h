@@ -19,27 +19,28 @@ namespace report {
 class TerminalScreen final : public Screen {
  public:
   static constexpr std::int64_t width = 80;
+  static constexpr Column last_column{width};
 
-  // column: where the terminal's cursor stands now (1-based). on_flushed learns, after
-  // each flush, whether a line is left open.
-  TerminalScreen(std::int64_t column, GlyphSet glyphs,
+  // column: where the terminal's cursor stands now. on_flushed learns, after each flush,
+  // whether a line is left open.
+  TerminalScreen(Column column, GlyphSet glyphs,
                  std::function<void(bool line_open)> on_flushed = {});
 
   void put(std::string_view text, std::string& out) override;
   void put_character(std::string_view bytes, std::int64_t columns, std::string& out) override;
   void line_end(std::string& out) override;
   void bell(std::string& out) override;
-  std::int64_t column() const override { return column_; }
+  Column column() const override { return column_; }
   void flushed() override;
 
   // The cursor was moved by someone else (the process was stopped and resumed, or the
   // terminal was resized).
-  void cursor_moved_to(std::int64_t column);
+  void cursor_moved_to(Column column);
 
  private:
   void put_glyph(unsigned char code, std::string& out);
 
-  std::int64_t column_ = 1;
+  Column column_;
   const std::array<Glyph, 256>& glyphs_;
   std::function<void(bool)> on_flushed_;
 };

@@ -19,37 +19,37 @@ class TerminalScreenTest : public testing::Test {
     return out;
   }
 
-  TerminalScreen screen{1, GlyphSet::utf8};
+  TerminalScreen screen{Column(1), GlyphSet::utf8};
 };
 
 TEST_F(TerminalScreenTest, FullLineWaitsForTheNextGlyphBeforeMovingOn) {
   EXPECT_EQ(put(std::string(80, 'x')), std::string(80, 'x'));
-  EXPECT_EQ(screen.column(), 81);
+  EXPECT_EQ(screen.column(), Column(81));
   EXPECT_EQ(put("y"), "\r\ny");
-  EXPECT_EQ(screen.column(), 2);
+  EXPECT_EQ(screen.column(), Column(2));
   // A glyph, not plain ASCII, waits the same way.
-  screen.cursor_moved_to(81);
+  screen.cursor_moved_to(Column(81));
   EXPECT_EQ(put("\x01"), "\r\n\u263A");
-  EXPECT_EQ(screen.column(), 2);
+  EXPECT_EQ(screen.column(), Column(2));
 }
 
 // A name's characters: as they stand, by the cells they take; a wide one that would not
 // fit in the row starts the next, as the terminal would start it there.
 TEST_F(TerminalScreenTest, CharactersTakeTheirCellsAndWrapWhole) {
   struct Case {
-    std::int64_t column;
+    Column column;
     std::string bytes;
     std::int64_t cells;
     std::string sent;
-    std::int64_t column_after;
+    Column column_after;
   };
   const Case cases[] = {
-      {1, "\xC3\xA9", 1, "\xC3\xA9", 2},
-      {79, "\xE6\x97\xA5", 2, "\xE6\x97\xA5", 81},
-      {80, "\xE6\x97\xA5", 2, "\r\n\xE6\x97\xA5", 3},
-      {81, "\xC3\xA9", 1, "\r\n\xC3\xA9", 2},
+      {Column(1), "\xC3\xA9", 1, "\xC3\xA9", Column(2)},
+      {Column(79), "\xE6\x97\xA5", 2, "\xE6\x97\xA5", Column(81)},
+      {Column(80), "\xE6\x97\xA5", 2, "\r\n\xE6\x97\xA5", Column(3)},
+      {Column(81), "\xC3\xA9", 1, "\r\n\xC3\xA9", Column(2)},
       // A combining mark joins the character before it, even on a full line.
-      {81, "\xCC\x81", 0, "\xCC\x81", 81},
+      {Column(81), "\xCC\x81", 0, "\xCC\x81", Column(81)},
   };
   for (const Case& c : cases) {
     screen.cursor_moved_to(c.column);
@@ -64,14 +64,14 @@ TEST_F(TerminalScreenTest, FullLineAndLineEndLeaveNoEmptyRow) {
   std::string out = put(std::string(80, 'x'));
   screen.line_end(out);
   EXPECT_EQ(out, std::string(80, 'x') + "\r\n");
-  EXPECT_EQ(screen.column(), 1);
+  EXPECT_EQ(screen.column(), Column(1));
 }
 
 TEST_F(TerminalScreenTest, LongTextRunsOnOverTheFollowingRows) {
   std::string out = put(std::string(200, 'x'));
   EXPECT_EQ(out,
             std::string(80, 'x') + "\r\n" + std::string(80, 'x') + "\r\n" + std::string(40, 'x'));
-  EXPECT_EQ(screen.column(), 41);
+  EXPECT_EQ(screen.column(), Column(41));
 }
 
 // The codes a DOS screen acts on (bell, tab, line and page codes, cursor moves) show as
@@ -86,20 +86,20 @@ TEST_F(TerminalScreenTest, ByteCodesShowTheirGlyphs) {
       {254, "\u25A0"}, {255, " "},
   };
   for (auto [code, glyph] : cases) {
-    screen.cursor_moved_to(12);
+    screen.cursor_moved_to(Column(12));
     EXPECT_EQ(put(std::string(1, static_cast<char>(code))), glyph) << int(code);
-    EXPECT_EQ(screen.column(), 13) << int(code);
+    EXPECT_EQ(screen.column(), Column(13)) << int(code);
   }
 }
 
 TEST_F(TerminalScreenTest, NoByteReachesTheTerminalAsAControlOrEscape) {
   for (GlyphSet set : {GlyphSet::utf8, GlyphSet::ascii}) {
-    TerminalScreen other(1, set);
+    TerminalScreen other(Column(1), set);
     for (int code = 0; code < 256; ++code) {
       std::string out;
       other.put(std::string(1, static_cast<char>(code)), out);
-      EXPECT_EQ(other.column(), 2) << code;
-      other.cursor_moved_to(1);
+      EXPECT_EQ(other.column(), Column(2)) << code;
+      other.cursor_moved_to(Column(1));
       ASSERT_FALSE(out.empty()) << code;
       for (unsigned char c : out) {
         EXPECT_GE(c, 32) << code;
@@ -121,15 +121,18 @@ TEST_F(TerminalScreenTest, NoByteReachesTheTerminalAsAControlOrEscape) {
 }
 
 TEST_F(TerminalScreenTest, BellSoundsWithoutMovingTheCursor) {
-  screen.cursor_moved_to(12);
+  screen.cursor_moved_to(Column(12));
   std::string out;
   screen.bell(out);
   EXPECT_EQ(out, "\a");
-  EXPECT_EQ(screen.column(), 12);
+  EXPECT_EQ(screen.column(), Column(12));
 }
 
 TEST_F(TerminalScreenTest, ColumnOutsideTheLineIsKeptWithinIt) {
-  const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 1}, {-5, 1}, {81, 81}, {120, 81}};
+  const std::pair<Column, Column> cases[] = {{Column(0), Column(1)},
+                                             {Column(-5), Column(1)},
+                                             {Column(81), Column(81)},
+                                             {Column(120), Column(81)}};
   for (auto [given, kept] : cases) {
     TerminalScreen started(given, GlyphSet::utf8);
     EXPECT_EQ(started.column(), kept) << given;
@@ -140,7 +143,7 @@ TEST_F(TerminalScreenTest, ColumnOutsideTheLineIsKeptWithinIt) {
 
 TEST(TerminalConsoleTest, FitRuleUsesTheScreenColumnAndFlushReportsAnOpenLine) {
   bool line_open = false;
-  TerminalScreen screen(1, GlyphSet::utf8, [&](bool open) { line_open = open; });
+  TerminalScreen screen(Column(1), GlyphSet::utf8, [&](bool open) { line_open = open; });
   StringSink sink;
   Console console(sink, &screen);
   console.put_text(std::string(78, 'x'));
@@ -154,23 +157,23 @@ TEST(TerminalConsoleTest, FitRuleUsesTheScreenColumnAndFlushReportsAnOpenLine) {
 }
 
 TEST(TerminalConsoleTest, DifferenceLinePieceShowsTheMiddleDot) {
-  TerminalScreen screen(1, GlyphSet::utf8);
+  TerminalScreen screen(Column(1), GlyphSet::utf8);
   StringSink sink;
   Console console(sink, &screen);
   console.put_text("\xFAHex ");
   console.flush();
   EXPECT_EQ(sink.bytes, "\u00B7Hex ");
-  EXPECT_EQ(console.column(), 6);
+  EXPECT_EQ(console.column(), Column(6));
 }
 
 // A line end inside a text (a file name may hold one) is a glyph on the screen, and the
 // fit rule counts it as one column.
 TEST(TerminalConsoleTest, LineEndInsideATextIsAGlyph) {
-  TerminalScreen screen(1, GlyphSet::utf8);
+  TerminalScreen screen(Column(1), GlyphSet::utf8);
   StringSink sink;
   Console console(sink, &screen);
   console.put_text("a\r\nb");
-  EXPECT_EQ(console.column(), 5);
+  EXPECT_EQ(console.column(), Column(5));
   console.put_line("");
   console.flush();
   EXPECT_EQ(sink.bytes, "a\u266A\u25D9b\r\n");
