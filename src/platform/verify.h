@@ -4,14 +4,20 @@
 
 #include <cstddef>
 #include <exception>
-#include <source_location>
 #include <string_view>
 
 namespace platform {
 
+// Where a check is written: its file as compiled and its line. The compiler fills it in at
+// the call (std::source_location would do, but clang 14 with libstdc++ 12 has none).
+struct SourcePlace {
+  const char* file_name;
+  unsigned line;
+};
+
 class CheckFailure final : public std::exception {
  public:
-  explicit CheckFailure(const std::source_location& where);
+  explicit CheckFailure(const SourcePlace& where);
   const char* what() const noexcept override { return place_; }
   // "file.cpp:line", the file without its folders. Made when thrown, so that reporting it
   // allocates nothing.
@@ -21,12 +27,12 @@ class CheckFailure final : public std::exception {
   char place_[96];
 };
 
-[[noreturn, gnu::cold, gnu::noinline]] void fail_check(const std::source_location& where);
+[[noreturn, gnu::cold, gnu::noinline]] void fail_check(const SourcePlace& where);
 
-inline void verify(bool holds,
-                   const std::source_location& where = std::source_location::current()) {
+inline void verify(bool holds, const char* file_name = __builtin_FILE(),
+                   unsigned line = __builtin_LINE()) {
   if (!holds) [[unlikely]]
-    fail_check(where);
+    fail_check({file_name, line});
 }
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <source_location>
 #include <string>
 
 namespace platform {
@@ -14,19 +13,19 @@ TEST(VerifyTest, HoldingCheckDoesNothing) {
 }
 
 TEST(VerifyTest, FailedCheckNamesItsFileAndLine) {
-  std::source_location here = std::source_location::current();
+  unsigned line = __LINE__;
   try {
-    verify(false, here);
+    verify(false, __FILE__, line);
     FAIL() << "no CheckFailure";
   } catch (const CheckFailure& failure) {
-    EXPECT_EQ(failure.place(), "verify_test.cpp:" + std::to_string(here.line()));
+    EXPECT_EQ(failure.place(), "verify_test.cpp:" + std::to_string(line));
     EXPECT_EQ(std::string(failure.what()), std::string(failure.place()));
   }
 }
 
 // The place is the caller's, not that of verify itself.
 TEST(VerifyTest, PlaceIsWhereTheCheckIsWritten) {
-  unsigned line = std::source_location::current().line() + 2;
+  unsigned line = __LINE__ + 2;
   try {
     verify(false);
     FAIL() << "no CheckFailure";

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <numeric>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,8 @@ struct Fault {};
 enum class FaultAt { open_of_file2, length, read, check_in_read };
 
 // Where the check that fails in a read stands.
-const std::source_location failed_check = std::source_location::current();
-const std::string check_place = "program_test.cpp:" + std::to_string(failed_check.line());
+const unsigned failed_check_line = __LINE__;
+const std::string check_place = "program_test.cpp:" + std::to_string(failed_check_line);
 
 // In-memory files whose operation at `at` throws a Fault, or fails a check.
 class FaultyFiles final : public compare::FileLayer {
@@ -44,7 +43,7 @@ class FaultyFiles final : public compare::FileLayer {
   platform::ReadResult read_at(int fd, std::int64_t offset, unsigned char* buffer,
                                std::size_t size) override {
     if (at_ == FaultAt::read) throw Fault{};
-    platform::verify(at_ != FaultAt::check_in_read, failed_check);
+    platform::verify(at_ != FaultAt::check_in_read, __FILE__, failed_check_line);
     return files.read_at(fd, offset, buffer, size);
   }
   void close(int fd) override { files.close(fd); }
