@@ -5,16 +5,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace platform {
 
 int write_all(int fd, const void* data, std::size_t size) {
   const char* bytes = static_cast<const char*>(data);
+  std::size_t piece = size;
   while (size > 0) {
-    ssize_t put = ::write(fd, bytes, size);
+    ssize_t put = ::write(fd, bytes, std::min(size, piece));
     if (put < 0) {
       if (errno == EINTR) continue;
+      // A datagram socket takes no message larger than its buffer: smaller ones, then.
+      if (errno == EMSGSIZE && piece > 1) {
+        piece /= 2;
+        continue;
+      }
       if (errno == EAGAIN) {
         // A non-blocking descriptor handed over by the caller: wait until it drains. A
         // handled signal (SIGCONT, SIGWINCH) cuts the wait short; that is no failure.

@@ -9,9 +9,9 @@ constexpr int standard_input = 0;
 constexpr int standard_output = 1;
 constexpr int standard_error = 2;
 
-// Writes all bytes, retrying partial writes and interruptions, and waiting for a
-// non-blocking descriptor to take more. Returns 0, or the errno of the write that failed;
-// the caller decides what a failure means.
+// Writes all bytes, retrying partial writes and interruptions, waiting for a non-blocking
+// descriptor to take more, and in smaller messages where a datagram socket refuses one. Returns 0,
+// or the errno of the write that failed; the caller decides what a failure means.
 int write_all(int fd, const void* data, std::size_t size);
 
 bool is_terminal(int fd);
