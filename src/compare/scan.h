@@ -1,6 +1,9 @@
 // The narrowing scan: both files walked together over the range in windows of 10000
 // bytes, equal stretches skipped in blocks, single bytes looked at only at the front of
-// a window whose first 100 bytes differ.
+// a window whose first 100 bytes differ. Where both files have a hole (or have ended),
+// the windows there read as zeros in both and are not read at all: each is passed as the
+// whole-window step it would take, with its poll. The holes are asked about afresh before
+// each such skip, so that data written into one meanwhile is read.
 #pragma once
 
 #include <cstdint>

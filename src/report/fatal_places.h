@@ -1,5 +1,6 @@
 // Where in the program a fatal failure arose: the words after "in" in the fatal report.
-// They are report text, read by the user, so they are kept here in one list.
+// They are report text, read by the user, so they are kept here in one list. (A failed
+// check names its file and line instead: platform/verify.h.)
 #pragma once
 
 #include <string_view>

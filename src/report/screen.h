@@ -1,5 +1,5 @@
-// The 80-column text screen on a terminal: tracks the cursor of the output area and
-// turns each byte into what the terminal must receive to show it as the screen would.
+// The 80-column text screen on a terminal: tracks the cursor column and turns each byte
+// into what the terminal must receive to show it as the screen would.
 #pragma once
 
 #include <cstdint>

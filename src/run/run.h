@@ -72,8 +72,12 @@ RunOutcome run_sequence(const Arguments& arguments, const RunIo& io);
 RunOutcome run_sequence(const std::vector<std::string>& words, const RunIo& io);
 
 // The fatal error report: its lines, then, when interactive, the wait for a key. The
-// caller closes the files. Nothing on this path allocates, so that it serves a failed
-// allocation too.
+// caller closes the files. It serves a failed allocation too (out_of_memory.h), so it
+// writes into room set aside before: its pieces fit the room the console's buffer keeps
+// (Console::spare_piece_size), and the keys read during its pause go into the keyboard's
+// reserve. Only a burst of keys larger than that reserve, typed during the pause,
+// allocates; should that fail too, the exception ends the run through the report of an
+// unexpected fault (program.h).
 void put_fatal_report(const RunIo& io, std::string_view message, std::string_view place);
 
 }  // namespace run
