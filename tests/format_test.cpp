@@ -287,6 +287,20 @@ INSTANTIATE_TEST_SUITE_P(
                    1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Two sparse files that share their holes but where file 2 holds data: the runs come out
+// whole, the one that crosses a read's edge too, and the holes between them are passed.
+TEST_F(FormatTest, RunsBetweenSharedHoles) {
+  constexpr std::int64_t size = std::int64_t{64} << 20;
+  dir.make_sparse("one.bin", size);
+  dir.make_sparse("two.bin", size);
+  dir.write_at("two.bin", 262000, std::string(300, 'B'));
+  dir.write_at("two.bin", 40000000, "B");
+  RunResult result = run_format("ranges", {"/E:" + std::to_string(size)});
+  EXPECT_EQ(result.output, "262000 262299 300\n40000000 40000000 1\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exit_status, 1);
+}
+
 // Keys waiting on standard input are not read: ESC there does not end the listing.
 TEST_F(FormatTest, StandardInputIsNotRead) {
   make_pair({"", 300000, 300000, run_of(250000, 3), {}, {}, "", 0, 0, "", 0});
