@@ -293,8 +293,8 @@ void write_apart(int fd, const char* bytes, std::size_t length, const char* eras
   if (erase_length > sizeof saved.erase_bytes) return;
   SignalsHeld held;
   if (!saved.active) return;
-  if (saved.taken && in_foreground(fd))
-    write_raw(fd, bytes, length, monotonic_milliseconds() + give_back_wait_ms);
+  // With the handlers held off this must not wait: a full terminal goes without the line.
+  if (saved.taken && in_foreground(fd)) write_raw(fd, bytes, length, monotonic_milliseconds());
   std::memcpy(saved.erase_bytes, erase, erase_length);
   saved.erase_length = erase_length;
   saved.apart_fd = fd;
