@@ -301,6 +301,18 @@ bool PtySession::stopped() const {
   return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
 }
 
+void PtySession::read_all_written() {
+  drain();
+}
+
+std::int64_t PtySession::bytes_read() const {
+  std::ifstream io("/proc/" + std::to_string(child_) + "/io");
+  for (std::string line; std::getline(io, line);) {
+    if (line.rfind("rchar:", 0) == 0) return std::stoll(line.substr(6));
+  }
+  return -1;
+}
+
 bool PtySession::ignores_signal(int signal_number) const {
   if (child_ < 0 || exit_status_) return false;
   std::ifstream status("/proc/" + std::to_string(child_) + "/status");
@@ -481,10 +493,10 @@ void PtySession::take_output(const char* bytes, std::size_t length) {
 void PtySession::drain() {
   if (master_fd_ < 0) return;
   auto give_up = std::chrono::steady_clock::now() + default_timeout;
-  // Written to the terminal after the child has ended, the marker comes out behind all
-  // that the child wrote: once it is read, so is all of that.
+  // Written to the terminal once the child has ended or stopped, the marker comes out
+  // behind all that the child wrote: once it is read, so is all of that.
   struct pollfd writer = {slave_fd_, POLLOUT, 0};
-  if (!running() && slave_fd_ >= 0 && ::poll(&writer, 1, 0) == 1 &&
+  if ((!running() || stopped()) && slave_fd_ >= 0 && ::poll(&writer, 1, 0) == 1 &&
       (writer.revents & POLLOUT) != 0 &&
       ::write(slave_fd_, drain_marker.data(), drain_marker.size()) ==
           static_cast<ssize_t>(drain_marker.size())) {

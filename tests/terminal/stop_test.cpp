@@ -40,7 +40,7 @@ class StopFromOutside : public ::testing::TestWithParam<StopCase> {
       ASSERT_TRUE(session_.wait_until([&] { return session_.stopped(); }))
           << "SIGTSTP did not stop the job\n"
           << session_.screen_dump();
-      session_.settle(300ms);
+      session_.read_all_written();
       EXPECT_EQ(describe_mode_difference(session_.modes_at_start(), session_.terminal_modes()), "")
           << "the keyboard was not given back before the stop";
       // What a shell prints meanwhile on the bottom row scrolls the whole screen.
@@ -167,8 +167,13 @@ TEST_P(EndInTheBackground, EndsAndLeavesTheTerminalAsFound) {
   ASSERT_TRUE(session.put_job_in_background());
   session.send_signal(SIGCONT);
   if (c.signal_number != 0) {
-    session.settle(300ms);
+    // A megabyte more of the files read: the scan went on past taking up its work again.
+    const std::int64_t before = session.bytes_read();
+    ASSERT_TRUE(session.wait_until([&] {
+      return session.stopped() || !session.running() || session.bytes_read() > before + (1 << 20);
+    }));
     ASSERT_FALSE(session.stopped()) << "the scan did not go on in the background";
+    ASSERT_TRUE(session.running());
     session.send_signal(c.signal_number);
   }
 
