@@ -86,13 +86,11 @@ TEST(TerminalHangUp, DuringAScanWithSighupIgnoredEndsTheRun) {
   options.standard_output = fifo;
   session.start(DUOSCAN_BINARY, options);
   // The report fills the FIFO (64 KiB at the least) and the scan waits to write more.
+  ASSERT_TRUE(session.wait_until([&] { return session.blocked_in_write(); }))
+      << session.screen_dump();
   int waiting = 0;
-  for (int unchanged = 0; unchanged < 5; ::usleep(20000)) {
-    int now = 0;
-    ASSERT_EQ(::ioctl(reader, FIONREAD, &now), 0);
-    unchanged = now >= 65536 && now == waiting ? unchanged + 1 : 0;
-    waiting = now;
-  }
+  ASSERT_EQ(::ioctl(reader, FIONREAD, &waiting), 0);
+  ASSERT_GE(waiting, 65536);
 
   session.hang_up();
   ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);

@@ -325,6 +325,13 @@ bool PtySession::ignores_signal(int signal_number) const {
   return false;
 }
 
+bool PtySession::blocked_in_write() const {
+  if (child_ < 0 || exit_status_) return false;
+  std::ifstream syscall("/proc/" + std::to_string(child_) + "/syscall");
+  long number = -1;
+  return syscall >> number && (number == SYS_write || number == SYS_writev);
+}
+
 bool PtySession::waits_without_time_limit() const {
   if (child_ < 0 || exit_status_) return false;
   // The number of the system call the child is blocked in, then its arguments in hex.

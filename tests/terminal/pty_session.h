@@ -127,6 +127,9 @@ class PtySession {
   // Whether the child is blocked right now in a poll with no time limit (read from
   // /proc): it waits for input, and no timer of its own will end the wait.
   bool waits_without_time_limit() const;
+  // Whether the child is blocked right now in a write (read from /proc): what it writes
+  // to is full.
+  bool blocked_in_write() const;
   // While the child cannot write (it has stopped or ended): reads all it has written.
   void read_all_written();
   // How many bytes the child has read so far, from files and the terminal alike (read
