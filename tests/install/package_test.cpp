@@ -67,11 +67,14 @@ TEST_F(PackageTest, ControlFieldsNameVersionSectionAndLibraryDependencies) {
   EXPECT_EQ(field("Version"), DUOSCAN_VERSION "\n");
   EXPECT_EQ(field("Section"), "utils\n");
   EXPECT_EQ(field("Priority"), "optional\n");
-  // From dpkg-shlibdeps: the C library the program links; the C++ runtime is linked in.
+  // From dpkg-shlibdeps: the C library the program links; the C++ runtime is linked in,
+  // but for a sanitized build, whose runtime wants the shared one.
   std::string depends = field("Depends");
   EXPECT_NE(depends.find("libc6 (>= "), std::string::npos) << depends;
+#ifndef DUOSCAN_SANITIZED
   EXPECT_EQ(depends.find("libstdc++"), std::string::npos) << depends;
   EXPECT_EQ(depends.find("libgcc"), std::string::npos) << depends;
+#endif
   std::vector<std::string> description = lines_of(field("Description"));
   ASSERT_GE(description.size(), 2u) << "no long description";
   EXPECT_EQ(description[0], "byte-for-byte file comparison that lists every differing offset");
