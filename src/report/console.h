@@ -21,10 +21,7 @@ class OutputSink {
 
 // The reader of redirected output has gone (a closed pipe): the run has nobody to write
 // for any more and ends.
-class ReaderGone final : public std::exception {
- public:
-  const char* what() const noexcept override { return "the reader of the output has gone"; }
-};
+class ReaderGone final : public std::exception {};
 
 // Standard output, or any other descriptor. A write that fails otherwise (a full disk,
 // say) is dropped: output that cannot be delivered is no error of the run, but the first

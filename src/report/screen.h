@@ -25,7 +25,7 @@ class Screen {
   // The cursor column, 1 to 81 (81: the line is full).
   virtual Column column() const = 0;
   // Called after out has reached the terminal.
-  virtual void flushed() {}
+  virtual void flushed() = 0;
 };
 
 }  // namespace report
