@@ -67,7 +67,8 @@ class TerminalSession final {
   bool consume_resumed();
   bool consume_resized();
 
-  // Termios as found, scrolling region reset, cursor left after the last line. Idempotent.
+  // Termios as found, scrolling region reset, cursor left after the last line; first an
+  // answer to a query that is still due is waited for (briefly) and taken in. Idempotent.
   void restore();
 
  private:
