@@ -46,7 +46,8 @@ constexpr int file_number(Side side) {
 }
 
 // A file operation that failed after both files were opened: the run ends with the
-// fatal report, showing message and place.
+// fatal report, showing message and place (a run for scripts with an error line that
+// names the file and, for a read, the offset).
 class FileError : public std::runtime_error {
  public:
   // side: the failing file; offset: that of a failed read, -1 for a length.
