@@ -7,6 +7,7 @@
 
 #include "expected_screen.h"
 #include "pty_session.h"
+#include "support/read_faults.h"
 #include "terminal_runs.h"
 
 namespace terminal_test {
@@ -78,6 +79,27 @@ TEST_P(LateAnswer, DuringThePauseIsNoKey) {
 
   EXPECT_FALSE(session.screen_contains(abort_message)) << session.screen_dump();
   EXPECT_TRUE(session.screen_contains(a_against_b_line(9))) << session.screen_dump();
+}
+
+// The answer comes while a scan of two equal files goes on, its reads made slow so that it
+// still goes on then: it is no key, and the scan runs to its end.
+TEST_P(LateAnswer, DuringAScanIsNoKey) {
+  const LateCase& c = GetParam();
+  TempDir directory;
+  directory.make_file("a.bin", std::string(32 << 20, 'A'));
+  directory.make_file("b.bin", std::string(32 << 20, 'A'));
+  PtySession session(25, 80);
+  session.delay_answers(late, c.split ? split_gap : 0ms);
+  LaunchOptions options = in_directory(directory, {"a.bin", "b.bin", "/E:40000000"});
+  // Short waits, so that the keys are looked at often between the reads.
+  options.environment = e2e::slow_reads(3);
+  session.start(DUOSCAN_BINARY, options);
+  ASSERT_TRUE(session.wait_until(
+      [&] { return session.delayed_answers_sent() == 1 || !session.running(); }));
+  ASSERT_EQ(session.wait_for_exit(60s), 0) << session.screen_dump();
+
+  EXPECT_FALSE(session.screen_contains(abort_message)) << session.screen_dump();
+  EXPECT_TRUE(session.screen_contains(no_differences)) << session.screen_dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(SlowTerminal, LateAnswer, ::testing::ValuesIn(late_cases),
