@@ -305,14 +305,6 @@ void PtySession::read_all_written() {
   drain();
 }
 
-std::int64_t PtySession::bytes_read() const {
-  std::ifstream io("/proc/" + std::to_string(child_) + "/io");
-  for (std::string line; std::getline(io, line);) {
-    if (line.rfind("rchar:", 0) == 0) return std::stoll(line.substr(6));
-  }
-  return -1;
-}
-
 bool PtySession::ignores_signal(int signal_number) const {
   if (child_ < 0 || exit_status_) return false;
   std::ifstream status("/proc/" + std::to_string(child_) + "/status");

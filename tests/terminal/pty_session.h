@@ -132,9 +132,6 @@ class PtySession {
   bool blocked_in_write() const;
   // While the child cannot write (it has stopped or ended): reads all it has written.
   void read_all_written();
-  // How many bytes the child has read so far, from files and the terminal alike (read
-  // from /proc); -1 once it is gone.
-  std::int64_t bytes_read() const;
   // Whether the child ignores the signal right now (read from /proc): sent now, it is
   // thrown away and can never act.
   bool ignores_signal(int signal_number) const;

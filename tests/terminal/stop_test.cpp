@@ -167,11 +167,12 @@ TEST_P(EndInTheBackground, EndsAndLeavesTheTerminalAsFound) {
   ASSERT_TRUE(session.put_job_in_background());
   session.send_signal(SIGCONT);
   if (c.signal_number != 0) {
-    // A megabyte more of the files read: the scan went on past taking up its work again.
-    const std::int64_t before = session.bytes_read();
+    // A thousand lines more: the scan went on past taking up its work again.
+    const long before = newest_offset_shown(session);
     ASSERT_TRUE(session.wait_until([&] {
-      return session.stopped() || !session.running() || session.bytes_read() > before + (1 << 20);
-    }));
+      return session.stopped() || !session.running() ||
+             newest_offset_shown(session) > before + 1000;
+    })) << session.screen_dump();
     ASSERT_FALSE(session.stopped()) << "the scan did not go on in the background";
     ASSERT_TRUE(session.running());
     session.send_signal(c.signal_number);
