@@ -287,9 +287,12 @@ INSTANTIATE_TEST_SUITE_P(
                    1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The fixture's runs, for the cases outside the table of pairs.
+using FormatRunTest = FormatTest;
+
 // Two sparse files that share their holes but where file 2 holds data: the runs come out
 // whole, the one that crosses a read's edge too, and the holes between them are passed.
-TEST_F(FormatTest, RunsBetweenSharedHoles) {
+TEST_F(FormatRunTest, RunsBetweenSharedHoles) {
   constexpr std::int64_t size = std::int64_t{64} << 20;
   dir.make_sparse("one.bin", size);
   dir.make_sparse("two.bin", size);
@@ -302,7 +305,7 @@ TEST_F(FormatTest, RunsBetweenSharedHoles) {
 }
 
 // Keys waiting on standard input are not read: ESC there does not end the listing.
-TEST_F(FormatTest, StandardInputIsNotRead) {
+TEST_F(FormatRunTest, StandardInputIsNotRead) {
   make_pair({"", 300000, 300000, run_of(250000, 3), {}, {}, "", 0, 0, "", 0});
   RunRequest request;
   request.arguments = {"--format=ranges", "one.bin", "two.bin"};
@@ -315,7 +318,7 @@ TEST_F(FormatTest, StandardInputIsNotRead) {
 
 // A read that fails ends the listing with what was found before it; the JSON summary says
 // that the range was not compared in full, and why.
-TEST_F(FormatTest, AReadErrorEndsTheListingWithValidJson) {
+TEST_F(FormatRunTest, AReadErrorEndsTheListingWithValidJson) {
   make_pair(
       {"", 1000000, 1000000, {{5, 1, 2}, {150, 3, 4}, {900000, 5, 6}}, {}, {}, "", 0, 0, "", 0});
   for (const char* format : {"plain", "ranges", "json"}) {
@@ -350,7 +353,7 @@ TEST_F(FormatTest, AReadErrorEndsTheListingWithValidJson) {
   }
 }
 
-TEST_F(FormatTest, AFirstReadThatFailsLeavesOnlyTheSummary) {
+TEST_F(FormatRunTest, AFirstReadThatFailsLeavesOnlyTheSummary) {
   make_pair({"", 1000, 1000, {{5, 1, 2}}, {}, {}, "", 0, 0, "", 0});
   RunResult result = run_format("json", {}, failing_reads(EIO, 0));
   EXPECT_EQ(result.output,
@@ -364,7 +367,7 @@ TEST_F(FormatTest, AFirstReadThatFailsLeavesOnlyTheSummary) {
 
 // Names as given, whatever their bytes, are valid JSON strings in the summary: valid UTF-8
 // as it stands, any other byte as \u00XX, a quote and a backslash escaped.
-TEST_F(FormatTest, NamesOfAnyBytesAreValidJson) {
+TEST_F(FormatRunTest, NamesOfAnyBytesAreValidJson) {
   const std::string latin1 = "caf\xE9 \"1\".bin";
   const std::string utf8 = "na\xC3\xAFve\\\x01.bin";
   dir.make_file(latin1, "abc");

@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* shell = "/bin/sh";
 
-class OptionsTest : public DuoscanTest {
+class OptionWordsTest : public DuoscanTest {
  protected:
   // one.bin and two.bin: 20000 bytes each, differing at offset 15000 only.
   void SetUp() override {
@@ -46,7 +46,7 @@ class OptionsTest : public DuoscanTest {
   }
 };
 
-TEST_F(OptionsTest, HelpShowsEverySwitchAndOptionTheKeysAndTheDefaultEnd) {
+TEST_F(OptionWordsTest, HelpShowsEverySwitchAndOptionTheKeysAndTheDefaultEnd) {
   // Names of files that do not exist: nothing is opened, so nothing is refused.
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
                                                     {"missing.bin", "--help", "other.bin"},
@@ -77,7 +77,7 @@ TEST_F(OptionsTest, HelpShowsEverySwitchAndOptionTheKeysAndTheDefaultEnd) {
   }
 }
 
-TEST_F(OptionsTest, VersionNamesTheProjectVersionThenTheLicence) {
+TEST_F(OptionWordsTest, VersionNamesTheProjectVersionThenTheLicence) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--version"}, {"one.bin", "two.bin", "--vers"}}) {
     RunResult result = run(arguments);
@@ -110,7 +110,7 @@ const WrongOptionCase wrong_option_cases[] = {
     {{"--frob", "--help"}, "unknown option '--frob'"},
 };
 
-class WrongOptionTest : public OptionsTest,
+class WrongOptionTest : public OptionWordsTest,
                         public ::testing::WithParamInterface<WrongOptionCase> {};
 
 TEST_P(WrongOptionTest, IsTwoLinesOnStandardErrorAndStatusTwo) {
@@ -174,7 +174,7 @@ const PlacementCase placement_cases[] = {
      {}},
 };
 
-class PlacementTest : public OptionsTest, public ::testing::WithParamInterface<PlacementCase> {};
+class PlacementTest : public OptionWordsTest, public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(PlacementTest, OptionsAreTakenOutWhereverTheyStand) {
   const PlacementCase& c = GetParam();
@@ -266,7 +266,7 @@ const WayOutCase way_out_cases[] = {
     {"ESC", {"one.bin", "two.bin"}, "keys.in", 0, 2, 1, ""},
 };
 
-class WayOutTest : public OptionsTest, public ::testing::WithParamInterface<WayOutCase> {
+class ExitStatusTest : public OptionWordsTest, public ::testing::WithParamInterface<WayOutCase> {
  protected:
   RunResult run_with(const std::string& option) {
     const WayOutCase& c = GetParam();
@@ -279,7 +279,7 @@ class WayOutTest : public OptionsTest, public ::testing::WithParamInterface<WayO
   }
 };
 
-TEST_P(WayOutTest, ExitCodeTellsItAndTheReportStaysAsItWas) {
+TEST_P(ExitStatusTest, ExitCodeTellsItAndTheReportStaysAsItWas) {
   RunResult told = run_with("--exit-code");
   EXPECT_EQ(told.exit_status, GetParam().exit_code);
   RunResult classic = run_with("--");
@@ -288,17 +288,17 @@ TEST_P(WayOutTest, ExitCodeTellsItAndTheReportStaysAsItWas) {
   EXPECT_EQ(told.errors, classic.errors);
 }
 
-TEST_P(WayOutTest, QuietTellsItWithOneLinePerErrorAndNothingOnStandardOutput) {
+TEST_P(ExitStatusTest, QuietTellsItWithOneLinePerErrorAndNothingOnStandardOutput) {
   RunResult quiet = run_with("--quiet");
   EXPECT_EQ(quiet.exit_status, GetParam().quiet);
   EXPECT_EQ(quiet.output, "");
   EXPECT_EQ(quiet.errors, GetParam().quiet_errors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, WayOutTest, ::testing::ValuesIn(way_out_cases));
+INSTANTIATE_TEST_SUITE_P(Runs, ExitStatusTest, ::testing::ValuesIn(way_out_cases));
 
 // A report that cannot be written in full (a full disk) is trouble.
-TEST_F(OptionsTest, AReportNotWrittenInFullGivesStatusTwo) {
+TEST_F(OptionWordsTest, AReportNotWrittenInFullGivesStatusTwo) {
   for (const char* option : {"--exit-code", "--"}) {
     RunRequest asked = request({option, "one.bin", "two.bin"});
     asked.launcher = {shell, "-c", "exec \"$0\" \"$@\" >/dev/full"};
@@ -309,7 +309,7 @@ TEST_F(OptionsTest, AReportNotWrittenInFullGivesStatusTwo) {
 }
 
 // A reader that goes away before the report is whole (a pipe into head): trouble too.
-TEST_F(OptionsTest, AReaderThatGoesAwayGivesStatusTwo) {
+TEST_F(OptionWordsTest, AReaderThatGoesAwayGivesStatusTwo) {
   // Every byte differs: a report of 80 MB, far more than the pipe holds.
   dir.make_file("dense1.bin", std::string(1000000, 'x'));
   dir.make_file("dense2.bin", std::string(1000000, 'y'));
@@ -323,7 +323,7 @@ TEST_F(OptionsTest, AReaderThatGoesAwayGivesStatusTwo) {
 }
 
 // What a "while read" loop around duoscan would still read after it: the rest of a pipe.
-TEST_F(OptionsTest, QuietLeavesStandardInputUnread) {
+TEST_F(OptionWordsTest, QuietLeavesStandardInputUnread) {
   std::string lines;
   for (int line = 0; line < 5000; ++line)
     lines += "line " + std::to_string(line) + "\n";

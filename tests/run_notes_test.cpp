@@ -30,9 +30,9 @@ void PrintTo(const NoteCase& c, std::ostream* os) {
 const std::string difference_at_150000000 =
     "OFFSET::%150000000\xFAHex 8F0D180    Dec  48 <>  49    Hex 30 <> 31    Char 0 <> 1\r\n";
 
-class RunNotesTest : public DuoscanTest, public ::testing::WithParamInterface<NoteCase> {};
+class StandardErrorNoteTest : public DuoscanTest, public ::testing::WithParamInterface<NoteCase> {};
 
-TEST_P(RunNotesTest, StandardErrorTellsWhatTheReportCannot) {
+TEST_P(StandardErrorNoteTest, StandardErrorTellsWhatTheReportCannot) {
   const NoteCase& c = GetParam();
   dir.make_sparse("one.bin", c.length);
   dir.make_sparse("two.bin", c.length);
@@ -46,7 +46,7 @@ TEST_P(RunNotesTest, StandardErrorTellsWhatTheReportCannot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Runs, RunNotesTest,
+    Runs, StandardErrorNoteTest,
     ::testing::Values(
         NoteCase{"KeysFromDevNull",
                  3000,

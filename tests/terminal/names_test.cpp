@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The fit rule counts cells, not bytes: 23 cells of 42 bytes still fit in the 24 columns
 // left after the first name, and the line fills the row exactly.
-TEST(NamesOnScreen, FileNameLineFitsByTheCellsShown) {
+TEST(NameLinesOnScreen, FileNameLineFitsByTheCellsShown) {
   const std::string name1 = times("\xC3\xA9", 26) + ".one";
   const std::string name2 = times("\xC3\xA9", 19) + ".two";
   TempDir directory;
@@ -89,7 +89,7 @@ TEST(NamesOnScreen, FileNameLineFitsByTheCellsShown) {
 }
 
 // A wide character takes two cells: the rest of the line stands where the terminal put it.
-TEST(NamesOnScreen, WideCharactersTakeTwoCells) {
+TEST(NameLinesOnScreen, WideCharactersTakeTwoCells) {
   const std::string name = "\xE6\x97\xA5\xE6\x9C\xAC.bin";
   TempDir directory;
   directory.make_file(name, "abc");
@@ -105,7 +105,7 @@ TEST(NamesOnScreen, WideCharactersTakeTwoCells) {
 }
 
 // The open error shows the name as the file-name line does.
-TEST(NamesOnScreen, OpenErrorShowsTheNameAsText) {
+TEST(NameLinesOnScreen, OpenErrorShowsTheNameAsText) {
   TempDir directory;
   directory.make_file("b.bin", "abc");
   PtySession session(25, 80);

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // More lines than the screen has rows: the terminal scrolls by itself, the last row used
 // too, and every line stays whole.
-TEST(PlainTerminal, LongOutputScrollsTheWholeScreen) {
+TEST(PlainTerminalOutput, LongOutputScrollsTheWholeScreen) {
   TempDir directory;
   directory.make_file("a.bin", std::string(30, 'A'));
   directory.make_file("b.bin", std::string(30, 'B'));

@@ -21,7 +21,7 @@ constexpr std::int64_t lasting_size = 8 << 20;
 // About ten seconds: a scan that is still going when the test ends it.
 constexpr std::int64_t long_size = 32 << 20;
 
-class StatusLineTest : public ::testing::Test {
+class TerminalStatusLine : public ::testing::Test {
  protected:
   // Two equal files of size bytes, but for the differences at the given offsets.
   void make_pair(std::int64_t size, const std::vector<std::int64_t>& differences = {}) {
@@ -65,7 +65,7 @@ class StatusLineTest : public ::testing::Test {
   PtySession session{25, 80};
 };
 
-TEST_F(StatusLineTest, ShownAfterASecondOfScanAndGoneAtTheEnd) {
+TEST_F(TerminalStatusLine, ShownAfterASecondOfScanAndGoneAtTheEnd) {
   make_pair(lasting_size);
   session.start(DUOSCAN_BINARY, slow_run());
   ASSERT_TRUE(session.wait_until([&] { return status_shown(); })) << session.screen_dump();
@@ -81,7 +81,7 @@ TEST_F(StatusLineTest, ShownAfterASecondOfScanAndGoneAtTheEnd) {
   expect_given_back();
 }
 
-TEST_F(StatusLineTest, GoneAfterEsc) {
+TEST_F(TerminalStatusLine, GoneAfterEsc) {
   make_pair(long_size);
   session.start(DUOSCAN_BINARY, slow_run());
   ASSERT_TRUE(session.wait_until([&] { return status_shown(); })) << session.screen_dump();
@@ -91,7 +91,7 @@ TEST_F(StatusLineTest, GoneAfterEsc) {
   expect_given_back();
 }
 
-TEST_F(StatusLineTest, GoneAfterSigterm) {
+TEST_F(TerminalStatusLine, GoneAfterSigterm) {
   make_pair(long_size);
   session.start(DUOSCAN_BINARY, slow_run());
   ASSERT_TRUE(session.wait_until([&] { return status_shown(); })) << session.screen_dump();
@@ -103,7 +103,7 @@ TEST_F(StatusLineTest, GoneAfterSigterm) {
 
 // On a narrower terminal the line keeps off the last column; on a shorter one it moves to
 // the new last row.
-TEST_F(StatusLineTest, FollowsAResize) {
+TEST_F(TerminalStatusLine, FollowsAResize) {
   make_pair(long_size);
   session.start(DUOSCAN_BINARY, slow_run());
   ASSERT_TRUE(session.wait_until([&] { return status_shown(); })) << session.screen_dump();
@@ -121,7 +121,7 @@ TEST_F(StatusLineTest, FollowsAResize) {
 
 // The first difference line fills the first page of 15 lines after more than a second of
 // scan: the pause finds the last row empty, and the line comes back once a key is typed.
-TEST_F(StatusLineTest, ErasedForAPageAndDrawnAgainAfterIt) {
+TEST_F(TerminalStatusLine, ErasedForAPageAndDrawnAgainAfterIt) {
   make_pair(long_size, {std::int64_t{5} << 20, (std::int64_t{5} << 20) + 1});
   session.start(DUOSCAN_BINARY, slow_run({"/P:15"}));
   ASSERT_TRUE(session.wait_until([&] { return status_shown(); })) << session.screen_dump();
@@ -145,7 +145,7 @@ void PrintTo(const AbsentCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class NoStatusLineTest : public StatusLineTest, public ::testing::WithParamInterface<AbsentCase> {};
+class NoStatusLineTest : public TerminalStatusLine, public ::testing::WithParamInterface<AbsentCase> {};
 
 // Watched over the whole run, the last row is never written.
 TEST_P(NoStatusLineTest, LastRowNeverWritten) {
@@ -182,7 +182,7 @@ void PrintTo(const ElsewhereCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class StatusOnStandardErrorTest : public StatusLineTest,
+class StatusOnStandardErrorTest : public TerminalStatusLine,
                                   public ::testing::WithParamInterface<ElsewhereCase> {};
 
 TEST_P(StatusOnStandardErrorTest, DrawnInPlaceAndErased) {
