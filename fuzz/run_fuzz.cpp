@@ -106,9 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   bool read_failed =
       files.read_error != 0 && static_cast<int>(files.reads.size()) >= files.failing_read;
-  std::size_t fatal = out.find(" in read_window of FILE");
+  // Names other than those of the two files open nothing, and the file-name line shows
+  // them: they may hold the report's own words.
+  bool names_are_the_files = arguments.size() >= 2 && arguments[0] == "A" && arguments[1] == "B";
+  std::size_t fatal = names_are_the_files ? out.find(" in read_window of FILE") : std::string::npos;
   // A reader that went early may have missed the report.
-  if (!sink.gone && read_failed != (fatal != std::string::npos)) std::abort();
+  if (names_are_the_files && !sink.gone && read_failed != (fatal != std::string::npos))
+    std::abort();
   if (fatal != std::string::npos) {
     std::string after = out.substr(fatal);
     if (after.find("OFFSET::") != std::string::npos ||
