@@ -174,7 +174,8 @@ const PlacementCase placement_cases[] = {
      {}},
 };
 
-class PlacementTest : public OptionWordsTest, public ::testing::WithParamInterface<PlacementCase> {};
+class PlacementTest : public OptionWordsTest,
+                      public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(PlacementTest, OptionsAreTakenOutWhereverTheyStand) {
   const PlacementCase& c = GetParam();

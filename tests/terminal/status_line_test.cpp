@@ -145,7 +145,8 @@ void PrintTo(const AbsentCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class NoStatusLineTest : public TerminalStatusLine, public ::testing::WithParamInterface<AbsentCase> {};
+class NoStatusLineTest : public TerminalStatusLine,
+                         public ::testing::WithParamInterface<AbsentCase> {};
 
 // Watched over the whole run, the last row is never written.
 TEST_P(NoStatusLineTest, LastRowNeverWritten) {
