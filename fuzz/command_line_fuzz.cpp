@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++next;
     }
     std::vector<const char*> pointers;
+    pointers.reserve(arguments.size());
     for (const std::string& argument : arguments)
       pointers.push_back(argument.c_str());
     run::Options peeked = run::peek_options(static_cast<int>(pointers.size()), pointers.data());

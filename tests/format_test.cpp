@@ -1,5 +1,10 @@
 // End to end: the listings of --format=plain, ranges and json for a table of pairs, with
 // what standard error says and the exit status; every JSON line read by a JSON parser.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -31,7 +36,7 @@ std::vector<Difference> run_of(std::int64_t first, std::int64_t count) {
   return run;
 }
 
-std::vector<Difference> joined(std::vector<std::vector<Difference>> parts) {
+std::vector<Difference> joined(const std::vector<std::vector<Difference>>& parts) {
   std::vector<Difference> all;
   for (const auto& part : parts)
     all.insert(all.end(), part.begin(), part.end());
@@ -67,9 +72,10 @@ std::string plain_lines(const std::vector<Difference>& listed) {
   std::string lines;
   for (const Difference& d : listed) {
     char line[80];
-    std::snprintf(line, sizeof line, "%lld %llX %02X %02X\n", static_cast<long long>(d.offset),
-                  static_cast<unsigned long long>(d.offset), d.x1, d.x2);
-    lines += line;
+    int length =
+        std::snprintf(line, sizeof line, "%lld %llX %02X %02X\n", static_cast<long long>(d.offset),
+                      static_cast<unsigned long long>(d.offset), d.x1, d.x2);
+    lines.append(line, static_cast<std::size_t>(length));
   }
   return lines;
 }
@@ -84,23 +90,47 @@ std::string json_lines(const std::vector<Difference>& listed) {
 }
 
 // Each line of text parsed by Python's json module; empty when all are valid JSON, else
-// what the parser said.
+// what the parser said. python3 is started without a shell, its input from /dev/null.
 std::string json_errors(const TempDir& dir, const std::string& text) {
-  std::string path = dir.make_file("listing.json", text);
-  std::string command =
-      "python3 -c 'import json, sys\n"
-      "for line in open(sys.argv[1], \"rb\"):\n"
-      "    json.loads(line)' " +
-      path + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return "python3 could not be started";
+  std::vector<std::string> words = {"python3", "-c",
+                                    "import json, sys\n"
+                                    "for line in open(sys.argv[1], 'rb'):\n"
+                                    "    json.loads(line)",
+                                    dir.make_file("listing.json", text)};
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return "no pipe for python3";
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  ::posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+  pid_t child = -1;
+  int spawned = ::posix_spawnp(&child, "python3", &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
   std::string said;
   char chunk[512];
-  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-    said.append(chunk, n);
-  int status = ::pclose(pipe);
-  if (status != 0 && said.empty()) said = "python3 failed";
-  return status == 0 ? "" : said;
+  for (;;) {
+    ssize_t got = ::read(ends[0], chunk, sizeof chunk);
+    if (got > 0) {
+      said.append(chunk, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(ends[0]);
+  if (spawned != 0) return "python3 could not be started";
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return "python3 was lost";
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  return said.empty() ? "python3 failed" : said;
 }
 
 class FormatTest : public ::testing::TestWithParam<FormatCase> {
@@ -329,8 +359,8 @@ TEST_F(FormatRunTest, AReadErrorEndsTheListingWithValidJson) {
     const std::string prefix = "read error in 'one.bin' at offset ";
     const std::string suffix = ": Device I/O error";
     ASSERT_EQ(result.errors.rfind("duoscan: " + prefix, 0), 0u) << result.errors;
-    std::string offset = result.errors.substr(9 + prefix.size());
-    offset = offset.substr(0, offset.find(':'));
+    const std::string rest = result.errors.substr(9 + prefix.size());
+    const std::string offset = rest.substr(0, rest.find(':'));
     EXPECT_GE(std::stoll(offset), 600000);
     EXPECT_LT(std::stoll(offset), 900000);
     const std::string error = prefix + offset + suffix;

@@ -4,7 +4,6 @@
 // of cells for either.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <ostream>
 #include <type_traits>
@@ -38,7 +37,13 @@ class Coordinate {
     return to.number_ - from.number_;
   }
 
-  friend constexpr auto operator<=>(Coordinate, Coordinate) = default;
+  // Spelt out rather than a defaulted <=>, which clang-tidy 14 misreads as a literal 0
+  // used for a null pointer.
+  friend constexpr bool operator==(Coordinate, Coordinate) = default;
+  friend constexpr bool operator<(Coordinate a, Coordinate b) { return a.number_ < b.number_; }
+  friend constexpr bool operator<=(Coordinate a, Coordinate b) { return a.number_ <= b.number_; }
+  friend constexpr bool operator>(Coordinate a, Coordinate b) { return a.number_ > b.number_; }
+  friend constexpr bool operator>=(Coordinate a, Coordinate b) { return a.number_ >= b.number_; }
 
   friend std::ostream& operator<<(std::ostream& out, Coordinate place) {
     return out << place.number_;

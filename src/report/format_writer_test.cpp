@@ -173,8 +173,10 @@ TEST(ListingBlocksTest, LargeListingsGoOutInWholeBlocks) {
   writer.put_end({});
   for (std::int64_t offset = 0; offset < count; ++offset) {
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(offset * 2));
-    expected += std::to_string(offset * 2) + " " + hex + " 01 02\n";
+    int length =
+        std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(offset) * 2);
+    expected += std::to_string(offset * 2) + " " +
+                std::string(hex, static_cast<std::size_t>(length)) + " 01 02\n";
   }
   EXPECT_EQ(sink.all(), expected);
   ASSERT_GT(sink.blocks.size(), 2u);

@@ -218,8 +218,8 @@ class WayOutTest : public testing::TestWithParam<WayOut> {
     layer.length_error = c.length_error;
     report::ScriptedKeyboard scripted(c.keys, c.end_after_keys);
     report::NoKeys no_keys;
-    report::Keyboard& keyboard =
-        options.for_scripts() ? static_cast<report::Keyboard&>(no_keys) : scripted;
+    report::Keyboard& keyboard = options.for_scripts() ? static_cast<report::Keyboard&>(no_keys)
+                                                       : static_cast<report::Keyboard&>(scripted);
     report::StringSink output;
     report::StringSink errors;
     Ran ran;
@@ -406,7 +406,8 @@ TEST_P(RunNotesTest, TellsWhatTheReportCannot) {
   report::NoKeys no_keys;
   Options options;
   options.quiet = c.quiet;
-  report::Keyboard& keyboard = c.quiet ? static_cast<report::Keyboard&>(no_keys) : scripted;
+  report::Keyboard& keyboard =
+      c.quiet ? static_cast<report::Keyboard&>(no_keys) : static_cast<report::Keyboard&>(scripted);
   GoneSink gone;
   report::StringSink output;
   report::StringSink errors;

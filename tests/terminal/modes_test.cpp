@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(TerminalModes, RunEnding,
 // The program at its first pause over two files that differ everywhere.
 class TerminalModes : public ::testing::Test {
  protected:
-  void start(LaunchOptions options) {
+  void start(const LaunchOptions& options) {
     session_.start(DUOSCAN_BINARY, options);
     ASSERT_TRUE(session_.wait_for_text(pause_prompt)) << session_.screen_dump();
   }

@@ -475,7 +475,8 @@ void PtySession::take_output(const char* bytes, std::size_t length) {
   // Answers to queries such as the cursor position report go back as the terminal's reply.
   if (answers_queries_ && delay_replies_) {
     auto due = std::chrono::steady_clock::now() + reply_delay_;
-    if (!replies_.empty() && reply_split_gap_ > 0ms) {
+    // A count, as cppcheck 2.10 stops with an internal error on a comparison with 0ms here.
+    if (!replies_.empty() && reply_split_gap_.count() > 0) {
       due_replies_.push_back({due, replies_.substr(0, 1), false});
       due_replies_.push_back({due + reply_split_gap_, replies_.substr(1), true});
     } else if (!replies_.empty()) {

@@ -70,7 +70,7 @@ TEST_F(TerminalStatusLine, ShownAfterASecondOfScanAndGoneAtTheEnd) {
   session.start(DUOSCAN_BINARY, slow_run());
   ASSERT_TRUE(session.wait_until([&] { return status_shown(); })) << session.screen_dump();
   std::string status = last_row();
-  EXPECT_EQ(status.rfind(" ", 0), 0u) << status;
+  EXPECT_EQ(status.rfind(' ', 0), 0u) << status;
   EXPECT_NE(status.find(" of 8.3 MB   "), std::string::npos) << status;
   EXPECT_NE(status.find("% "), std::string::npos) << status;
   EXPECT_NE(status.find("/s   "), std::string::npos) << status;

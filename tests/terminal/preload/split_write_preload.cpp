@@ -37,6 +37,8 @@ size_t cut_at(const unsigned char* data, size_t size) {
 
 }  // namespace
 
+// The C library's own parameter names are reserved ones.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
   size_t cut = splits_left > 0 && fd == 1 && ::isatty(fd) == 1
                    ? cut_at(static_cast<const unsigned char*>(data), size)
