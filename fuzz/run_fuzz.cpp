@@ -13,6 +13,7 @@
 #include "compare/memory_files_test_support.h"
 #include "fuzz_input.h"
 #include "report/console.h"
+#include "report/fatal_places.h"
 #include "report/keyboard.h"
 #include "run/run.h"
 
@@ -62,6 +63,10 @@ class GoingSink final : public report::OutputSink {
   std::size_t room_;
 };
 
+// Where the fatal report of a failed read says it arose: " in read_window of FILE1 ...".
+constexpr std::string_view fatal_marker = " in read_window of FILE";
+static_assert(fatal_marker.substr(4, 11) == report::fatal_place::read_window);
+
 constexpr int read_errors[] = {EIO, EACCES, EINVAL, ENODEV, ENOMEDIUM, EMEDIUMTYPE, EBADF, EISDIR};
 
 }  // namespace
@@ -71,8 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t choices = in.byte();
   std::vector<std::string> arguments;
   if (choices & 1) arguments = {"A", "B"};
-  for (int count = in.byte() % 6; count > 0; --count)
-    arguments.emplace_back(in.counted());
+  for (int count = in.byte() % 6; count > 0; --count) {
+    std::string_view argument = in.counted();
+    // An argument ends at its first NUL, as exec passes it.
+    argument = argument.substr(0, argument.find('\0'));
+    // Names are printed as given: one holding the place of the fatal report could fake it.
+    argument = argument.substr(0, argument.find(report::fatal_place::read_window));
+    arguments.emplace_back(argument);
+  }
   compare::MemoryFileLayer files;
   files.files["A"] = std::string(in.counted());
   files.files["B"] = std::string(in.counted());
@@ -106,13 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   bool read_failed =
       files.read_error != 0 && static_cast<int>(files.reads.size()) >= files.failing_read;
-  // Names other than those of the two files open nothing, and the file-name line shows
-  // them: they may hold the report's own words.
-  bool names_are_the_files = arguments.size() >= 2 && arguments[0] == "A" && arguments[1] == "B";
-  std::size_t fatal = names_are_the_files ? out.find(" in read_window of FILE") : std::string::npos;
+  std::size_t fatal = out.find(fatal_marker);
   // A reader that went early may have missed the report.
-  if (names_are_the_files && !sink.gone && read_failed != (fatal != std::string::npos))
-    std::abort();
+  if (!sink.gone && read_failed != (fatal != std::string::npos)) std::abort();
   if (fatal != std::string::npos) {
     std::string after = out.substr(fatal);
     if (after.find("OFFSET::") != std::string::npos ||
