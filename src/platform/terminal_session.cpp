@@ -18,6 +18,10 @@ std::optional<TerminalSize> terminal_size(int fd) {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
+void erase_line_apart_before_write(int fd) {
+  erase_apart_before(fd);
+}
+
 TerminalSession::~TerminalSession() {
   restore();
 }

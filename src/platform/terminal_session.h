@@ -18,6 +18,12 @@ struct TerminalSize {
 
 std::optional<TerminalSize> terminal_size(int fd);
 
+// Every writer of fd but the line kept apart calls this first: a status line shown on fd
+// is erased, so that the bytes that follow start on a row of their own rather than on
+// its end; it is drawn again at its next show. Allocates nothing, so that the new
+// handler may call it too.
+void erase_line_apart_before_write(int fd);
+
 // The terminal of the process, from begin() to restore(). A signal that ends or stops
 // the process restores the terminal first; SIGCONT takes it back.
 class TerminalSession final {

@@ -300,6 +300,16 @@ void write_apart(int fd, const char* bytes, std::size_t length, const char* eras
   saved.apart_fd = fd;
 }
 
+void erase_apart_before(int fd) {
+  // Read once without the handlers held off: most writes find no line there.
+  if (saved.apart_fd != fd || saved.erase_length == 0) return;
+  SignalsHeld held;
+  if (saved.apart_fd != fd || saved.erase_length == 0) return;
+  if (saved.taken && in_foreground(fd))
+    write_raw(fd, saved.erase_bytes, saved.erase_length, monotonic_milliseconds());
+  saved.erase_length = 0;
+}
+
 std::size_t consume_region_due(char* bytes, std::size_t room) {
   SignalsHeld held;
   if (!saved.region_due) return 0;

@@ -30,6 +30,9 @@ void set_line_open(bool open);
 // the background); the way out then writes erase to fd first (length 0: nothing).
 void write_apart(int fd, const char* bytes, std::size_t length, const char* erase,
                  std::size_t erase_length);
+// Before other bytes go to fd: the line kept apart there is erased and forgotten.
+// Async-signal-safe; allocates nothing.
+void erase_apart_before(int fd);
 // After a resume, once: copies the bytes that set the scrolling region again into bytes
 // (room long) and returns their length; 0 when none are due.
 std::size_t consume_region_due(char* bytes, std::size_t room);

@@ -9,6 +9,7 @@
 
 #include "platform/locale.h"
 #include "platform/output.h"
+#include "platform/terminal_session.h"
 #include "platform/verify.h"
 
 namespace report {
@@ -54,6 +55,7 @@ std::size_t next_special(std::string_view text, std::size_t start) {
 
 void DescriptorSink::write(const char* data, std::size_t size) {
   if (reader_gone_) return;
+  platform::erase_line_apart_before_write(fd_);
   int error = platform::write_all(fd_, data, size);
   if (error == EPIPE) {
     reader_gone_ = true;
@@ -63,6 +65,7 @@ void DescriptorSink::write(const char* data, std::size_t size) {
     failure_told_ = true;
     constexpr char prefix[] = "duoscan: the report is incomplete: ";
     const char* reason = std::strerror(error);
+    platform::erase_line_apart_before_write(error_fd_);
     platform::write_all(error_fd_, prefix, sizeof prefix - 1);
     platform::write_all(error_fd_, reason, std::strlen(reason));
     platform::write_all(error_fd_, "\n", 1);

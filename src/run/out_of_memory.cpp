@@ -31,6 +31,7 @@ void write_piece(std::string_view text) {
   std::set_new_handler(nullptr);
   if (as_error_line) {
     constexpr std::string_view line = "duoscan: Out of memory\n";
+    platform::erase_line_apart_before_write(platform::standard_error);
     platform::write_all(platform::standard_error, line.data(), line.size());
   } else if (run_under_way != nullptr) {
     try {

@@ -171,6 +171,7 @@ int end_every_way(platform::TerminalSession& terminal, const LastReport& last,
     status = run();
   } catch (...) {
     // The console is gone with the run, or never was: the report is written as it stands.
+    platform::erase_line_apart_before_write(last.fd);
     platform::write_all(last.fd, last.text.data(), last.text.size());
     status = last.status;
   }

@@ -3,6 +3,9 @@
 // erased before a pause and drawn again after it, and gone on every way out.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -210,6 +213,70 @@ INSTANTIATE_TEST_SUITE_P(Runs, StatusOnStandardErrorTest,
                                                "PlainFormat", {"--format=plain"}, " left"},
                                            ElsewhereCase{"Quiet", {"--quiet"}, " left"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An error line written while the line is shown on standard error starts a row of its own,
+// and nothing of the line is left behind: the classic report cut short by the file-size
+// limit, and a format run that meets a read error. Both happen at offset 6 MiB, well after
+// the first second; the test checks that the line was shown before the error came.
+struct ErrorWhileShownCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> launcher;
+  std::vector<std::string> environment;
+  const char* error_line;  // how the error line starts
+};
+
+void PrintTo(const ErrorWhileShownCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+constexpr std::int64_t error_offset = 6 << 20;
+
+class ErrorWhileShownTest : public TerminalStatusLine,
+                            public ::testing::WithParamInterface<ErrorWhileShownCase> {};
+
+TEST_P(ErrorWhileShownTest, ErrorLineStandsAloneAndTheLineIsGone) {
+  if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/prlimit";
+  std::vector<std::int64_t> differences;
+  for (std::int64_t offset = error_offset; offset < lasting_size; offset += 1024)
+    differences.push_back(offset);
+  make_pair(lasting_size, differences);
+  LaunchOptions options = slow_run(GetParam().arguments);
+  options.environment.insert(options.environment.end(), GetParam().environment.begin(),
+                             GetParam().environment.end());
+  options.launcher = GetParam().launcher;
+  options.standard_output = directory.make_file("report.txt", "");
+  session.start(DUOSCAN_BINARY, options);
+  const std::string error_line = GetParam().error_line;
+  bool shown_before = false;
+  ASSERT_TRUE(session.wait_until([&] {
+    if (session.screen_contains(" of 8.3 MB")) shown_before = true;
+    return session.screen_contains("duoscan: ");
+  })) << session.screen_dump();
+  ASSERT_TRUE(shown_before) << "the error came before the status line was shown";
+  session.wait_for_exit();
+  std::vector<std::string> rows = session.screen_rows();
+  EXPECT_NE(std::find_if(rows.begin(), rows.end(),
+                         [&](const std::string& row) { return row.rfind(error_line, 0) == 0; }),
+            rows.end())
+      << "the error line does not start a row of its own\n"
+      << session.screen_dump();
+  EXPECT_FALSE(session.screen_contains(" of 8.3 MB")) << session.screen_dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ErrorWhileShownTest,
+    ::testing::Values(ErrorWhileShownCase{"ReportCutShort",
+                                          {},
+                                          {"/usr/bin/prlimit", "--fsize=2048", "--"},
+                                          {},
+                                          "duoscan: the report is incomplete: File too large"},
+                      ErrorWhileShownCase{"FormatReadError",
+                                          {"--format=plain"},
+                                          {},
+                                          {"READ_FAILURE=5@" + std::to_string(error_offset)},
+                                          "duoscan: read error in 'one.bin' at offset "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace terminal_test
