@@ -14,6 +14,7 @@ std::string_view help_text() {
          "  /E:end            last offset to compare, inclusive (default 100000000)\n"
          "  /P:page           difference lines per page before a pause (default none)\n"
          "  --exit-code       exit status 0 equal, 1 different, 2 trouble or cut short\n"
+         "                    before any difference\n"
          "  --quiet           write nothing, read no keys, stop at the first difference\n"
          "  --format=FORMAT   list the differences for scripts: plain, json or ranges\n"
          "  --no-progress     show no status line on long runs\n"
