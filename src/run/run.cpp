@@ -167,6 +167,7 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   if (run.classic()) compare::put_range_header(console, range);
   run.outcome.range = range;
   run.outcome.default_end = !settings.end_given;
+  run.outcome.lengths_differ = file1_length != file2_length;
 
   report::Pager pager(console, run.io.keyboard, settings.page_length, run_start);
   compare::ReportedFindings reported(console, pager);
@@ -240,10 +241,12 @@ std::vector<std::string> run_notes(const RunOutcome& outcome) {
     notes.push_back("the key input ended at offset " + std::to_string(end.offset) +
                     ": the report is incomplete");
   }
-  // The offset one past the shorter file's end counts as well: /E: its length takes in
-  // every offset the report can show.
+  // Offsets up to min_length - 1 can differ, and min_length itself when the lengths differ
+  // (one file has a byte there, the other none); past that both files read as nothing.
   const compare::Range& range = outcome.range;
-  if (outcome.whole_range() && outcome.default_end && range.end_offset < range.min_length) {
+  std::int64_t last_that_can_differ =
+      outcome.lengths_differ ? range.min_length : range.min_length - 1;
+  if (outcome.whole_range() && outcome.default_end && range.end_offset < last_that_can_differ) {
     std::string length = std::to_string(range.min_length);
     // A start past the default end raised the end to the start.
     std::string where = range.end_offset == Settings::default_end_offset

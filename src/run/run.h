@@ -49,6 +49,7 @@ struct RunOutcome {
   // end for want of an /E.
   compare::Range range;
   bool default_end = false;
+  bool lengths_differ = false;
 
   bool whole_range() const { return scanned && scan_end.flow == report::Flow::range_done; }
 };

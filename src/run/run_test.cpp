@@ -334,6 +334,15 @@ const NoteCase note_cases[] = {
      false,
      true,
      {past_default_end("100000002")}},
+    // The default end is the last offset of both: every byte is compared, and past it
+    // both files read as nothing.
+    {"equal files whose last offset is the default end",
+     {"a", "b"},
+     {{"a", 100000001}, {"b", 100000001}},
+     {},
+     false,
+     false,
+     {}},
     // The offset one past the end is the default end itself: every offset is compared.
     {"a shorter file as long as the default end",
      {"a", "b"},
@@ -351,12 +360,19 @@ const NoteCase note_cases[] = {
      {}},
     {"a start past the default end",
      {"a", "b", "/S:100000001"},
+     {{"a", 100000003}, {"b", 100000003}},
+     {},
+     false,
+     false,
+     {"stopped at offset 100000001 (the start, past the default end 100000000) of 100000003 "
+      "bytes; give /E:100000003 to compare the rest"}},
+    {"a start past the default end at the last offset of both",
+     {"a", "b", "/S:100000001"},
      {{"a", 100000002}, {"b", 100000002}},
      {},
      false,
      false,
-     {"stopped at offset 100000001 (the start, past the default end 100000000) of 100000002 "
-      "bytes; give /E:100000002 to compare the rest"}},
+     {}},
     {"a start at the end of the shorter file",
      {"a", "b", "/S:100000002"},
      {{"a", 100000002}, {"b", 100000002}},
