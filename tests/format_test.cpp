@@ -334,6 +334,34 @@ TEST_F(FormatRunTest, RunsBetweenSharedHoles) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
+// A long slow scan with one difference near its start only: in every format its line
+// reaches the pipe while the scan goes on, not at the end; for ranges, once the scan has
+// passed the end of the run.
+TEST_F(FormatRunTest, LinesReachThePipeWhileTheScanGoesOn) {
+  struct Case {
+    const char* format;
+    const char* first_line;
+  };
+  const Case cases[] = {{"plain", "10 A 61 78\n"},
+                        {"ranges", "10 10 1\n"},
+                        {"json", "{\"offset\":10,\"file1\":97,\"file2\":120}\n"}};
+  std::string bytes(std::size_t{8} << 20, 'a');
+  dir.make_file("one.bin", bytes);
+  bytes[10] = 'x';
+  dir.make_file("two.bin", bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    RunRequest slow;
+    slow.arguments = {std::string("--format=") + c.format, "one.bin", "two.bin"};
+    slow.working_directory = dir.path();
+    // 64 reads of 200 ms: a scan of some 13 s, which the test does not wait for.
+    slow.environment = slow_reads(200);
+    RunningDuoscan run(slow);
+    EXPECT_TRUE(run.wait_for_output(c.first_line, 3000)) << "output so far:\n" << run.output();
+    EXPECT_TRUE(run.running());
+  }
+}
+
 // Keys waiting on standard input are not read: ESC there does not end the listing.
 TEST_F(FormatRunTest, StandardInputIsNotRead) {
   make_pair({"", 300000, 300000, run_of(250000, 3), {}, {}, "", 0, 0, "", 0});

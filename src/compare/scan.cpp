@@ -76,6 +76,7 @@ report::Flow skip_zero_windows(const ScanContext& context, const Range& range,
   if (polls.count == to_end) return flow != report::Flow::go_on ? flow : report::Flow::range_done;
   window_offset += polls.count * step;
   if (context.status) context.status->reached(window_offset);
+  if (context.listing_flush) context.listing_flush->reached(window_offset);
   return flow;
 }
 
@@ -128,6 +129,7 @@ ScanEnd scan(const ScanContext& context, const Range& range) {
     bool past_end = window_step > range.end_offset - window_offset;
     if (!past_end) window_offset += window_step;
     if (context.status) context.status->reached(window_offset);
+    if (context.listing_flush) context.listing_flush->reached(window_offset);
     report::Flow flow = report::react_to_key(context.console, context.keyboard.poll_key());
     if (flow != report::Flow::go_on) return {flow, past_end ? past_range(range) : window_offset};
     if (past_end) break;

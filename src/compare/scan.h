@@ -11,6 +11,7 @@
 #include "compare/file_access.h"
 #include "compare/range.h"
 #include "report/console.h"
+#include "report/format_writer.h"
 #include "report/keyboard.h"
 #include "report/pager.h"
 #include "report/status_line.h"
@@ -67,7 +68,8 @@ struct ScanContext {
   report::Console& console;  // for the abort lines
   report::Keyboard& keyboard;
   Findings& findings;
-  report::StatusLine* status = nullptr;  // told where each pass has come to; null: none
+  report::StatusLine* status = nullptr;           // told where each pass has come to; null: none
+  report::ListingFlush* listing_flush = nullptr;  // the same; null: none
 };
 
 // How a scan ended, and where: every offset of the range before offset has been compared.

@@ -216,4 +216,14 @@ void FormatWriter::flush() {
   sink_.write(buffer_.get(), size);
 }
 
+void ListingFlush::check(std::int64_t offset) {
+  std::int64_t now = clock_();
+  countdown_ = now - last_reading_ms_ > interval_ms ? 1 : passes_per_clock_check;
+  last_reading_ms_ = now;
+  if (now - last_flush_ms_ < interval_ms) return;
+  last_flush_ms_ = now;
+  listing_.passed(offset);
+  listing_.flush();
+}
+
 }  // namespace report

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "report/console.h"
+#include "report/keyboard.h"
 
 namespace report {
 
@@ -56,6 +57,12 @@ class FormatWriter {
     ++differences_;
   }
 
+  // Every offset below offset has been compared: a run of ranges that ends before it is
+  // complete, and its line is put.
+  void passed(std::int64_t offset) {
+    if (run_first_ >= 0 && run_last_ < offset - 1) close_run();
+  }
+
   // The last lines (the open run; the JSON summary), then everything goes out.
   void put_end(const ListingEnd& end);
   void flush();
@@ -78,6 +85,33 @@ class FormatWriter {
   std::int64_t differences_ = 0;
   std::int64_t run_first_ = -1;  // -1: no run open
   std::int64_t run_last_ = -1;
+};
+
+// Flushes a listing from the scan's passes at most once every interval_ms, so that a
+// listing that comes slowly (a slow disk, scattered differences) reaches its reader soon
+// while fast output still goes in full blocks. The clock is read once every
+// passes_per_clock_check passes, or at every pass while passes come slower than the
+// interval.
+class ListingFlush {
+ public:
+  static constexpr std::int64_t interval_ms = 50;
+  static constexpr std::int64_t passes_per_clock_check = 64;
+
+  ListingFlush(FormatWriter& listing, Clock clock) : listing_(listing), clock_(std::move(clock)) {}
+
+  // Called once a pass with the offset reached: most calls only count.
+  void reached(std::int64_t offset) {
+    if (--countdown_ <= 0) check(offset);
+  }
+
+ private:
+  void check(std::int64_t offset);
+
+  FormatWriter& listing_;
+  Clock clock_;
+  std::int64_t countdown_ = 1;
+  std::int64_t last_reading_ms_ = 0;
+  std::int64_t last_flush_ms_ = 0;
 };
 
 }  // namespace report

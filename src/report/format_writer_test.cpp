@@ -200,5 +200,34 @@ TEST(ListingBlocksTest, OneRunOfTenMillionIsOneLine) {
   EXPECT_EQ(writer.differences(), 10000000);
 }
 
+// The passes flush what is listed at most once every interval, on a clock the test moves;
+// a run of ranges goes out once a pass is past its end, and not before.
+TEST(ListingFlushTest, PassesFlushOnTheClockAndCloseFinishedRuns) {
+  BlockSink sink;
+  FormatWriter writer(Format::ranges, sink);
+  std::int64_t now = 1000;
+  ListingFlush flush(writer, [&now] { return now; });
+  writer.put_difference(10, 0, 1);
+  writer.put_difference(11, 0, 1);
+  // Offset 12 not compared yet: the run may go on.
+  flush.reached(12);
+  EXPECT_EQ(sink.all(), "");
+  now += ListingFlush::interval_ms + 1;
+  flush.reached(13);
+  EXPECT_EQ(sink.all(), "10 11 2\n");
+  // Passes within the interval write nothing, however many.
+  writer.put_difference(20, 0, 1);
+  now += 1;
+  for (std::int64_t pass = 0; pass < 3 * ListingFlush::passes_per_clock_check; ++pass)
+    flush.reached(100);
+  EXPECT_EQ(sink.all(), "10 11 2\n");
+  now += ListingFlush::interval_ms;
+  for (std::int64_t pass = 0; pass <= ListingFlush::passes_per_clock_check; ++pass)
+    flush.reached(100);
+  EXPECT_EQ(sink.all(), "10 11 2\n20 20 1\n");
+  writer.put_end({});
+  EXPECT_EQ(sink.all(), "10 11 2\n20 20 1\n");
+}
+
 }  // namespace
 }  // namespace report

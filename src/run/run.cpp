@@ -185,12 +185,16 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
                    range.end_offset, run.io.status_esc_aborts);
     pager.set_status(&*status);
   }
+  std::optional<report::ListingFlush> listing_flush;
+  if (run.listing) listing_flush.emplace(*run.listing, platform::steady_milliseconds);
   report::ListingEnd listing_end{file1_name,         file2_name,       file1_length, file2_length,
                                  range.start_offset, range.end_offset, false,        {}};
   run.outcome.scanned = true;
   try {
-    run.outcome.scan_end = compare::scan(
-        {files, console, run.io.keyboard, findings, status ? &*status : nullptr}, range);
+    run.outcome.scan_end =
+        compare::scan({files, console, run.io.keyboard, findings, status ? &*status : nullptr,
+                       listing_flush ? &*listing_flush : nullptr},
+                      range);
   } catch (const compare::FileError& error) {
     if (status) status->end();
     if (!run.listing) throw;
