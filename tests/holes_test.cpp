@@ -111,5 +111,26 @@ TEST_F(SparseFileTest, HoleInOnlyOneFileIsCompared) {
   EXPECT_NE(report.find("OFFSET::  500002"), std::string::npos) << report;
 }
 
+// Where the key input ended, as the note on standard error tells it: the same whether the
+// range ends in a hole both files share or in zeros written out, at every poll of the last
+// stretch, the poll after the range included.
+TEST_F(SparseFileTest, KeyInputEndsAtTheSameOffsetWhenTheRangeEndsInAHole) {
+  constexpr std::int64_t size = 1 << 20;
+  dir.make_sparse("h1", size);
+  dir.make_sparse("h2", size);
+  dir.make_file("z1", std::string(size, '\0'));
+  dir.make_file("z2", std::string(size, '\0'));
+  // 105 passes of 10000 bytes; the 105th steps past the end.
+  for (std::size_t k : {0, 50, 103, 104, 105}) {
+    std::string keys = key_file(std::string(k, '\0'));
+    std::string dense = run({"z1", "z2"}, keys).errors;
+    EXPECT_EQ(run({"h1", "h2"}, keys).errors, dense) << "input ends after poll " << k;
+    if (k == 104) {
+      EXPECT_EQ(dense,
+                "duoscan: the key input ended at offset 1048577: the report is incomplete\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -73,7 +73,12 @@ report::Flow skip_zero_windows(const ScanContext& context, const Range& range,
   // at the files again.
   report::Polls polls = context.keyboard.poll_many(passes);
   report::Flow flow = report::react_to_key(context.console, polls.key);
-  if (polls.count == to_end) return flow != report::Flow::go_on ? flow : report::Flow::range_done;
+  if (polls.count == to_end) {
+    if (flow == report::Flow::go_on) return report::Flow::range_done;
+    // The last pass's poll follows the whole range, as where the windows are read.
+    window_offset = past_range(range);
+    return flow;
+  }
   window_offset += polls.count * step;
   if (context.status) context.status->reached(window_offset);
   if (context.listing_flush) context.listing_flush->reached(window_offset);
