@@ -45,6 +45,8 @@ TEST_P(StandardErrorNoteTest, StandardErrorTellsWhatTheReportCannot) {
   EXPECT_EQ(result.errors, c.errors);
 }
 
+// The files are one hole each: the first pass covers the whole range, and the poll after it
+// finds the input at its end, as it would with the zeros written out.
 INSTANTIATE_TEST_SUITE_P(
     Runs, StandardErrorNoteTest,
     ::testing::Values(
@@ -53,14 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "/dev/null",
                  "",
-                 "duoscan: the key input ended at offset 0: the report is incomplete\n",
+                 "duoscan: the key input ended at offset 3001: the report is incomplete\n",
                  " 3000 (LAST byte)"},
         NoteCase{"KeysFromAnEmptyFile",
                  3000,
                  {},
                  "=",
                  "",
-                 "duoscan: the key input ended at offset 0: the report is incomplete\n",
+                 "duoscan: the key input ended at offset 3001: the report is incomplete\n",
                  " 3000 (LAST byte)"},
         NoteCase{"KeysFromDevZero", 3000, {}, "/dev/zero", no_differences, "", " 3000 (LAST byte)"},
         NoteCase{"EscAborts",
