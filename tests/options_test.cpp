@@ -238,7 +238,22 @@ const WayOutCase way_out_cases[] = {
      0,
      2,
      2,
-     "duoscan: one.bin and one.bin are the same name\n"},
+     "duoscan: 'one.bin' and 'one.bin' are the same name\n"},
+    // Names in error lines cannot act on the terminal: their control bytes are escaped.
+    {"a name with an ESC that cannot be opened",
+     {"\x1b[2J", "two.bin"},
+     "/dev/zero",
+     0,
+     2,
+     2,
+     "duoscan: cannot open '\\x1b[2J': No such file or directory\n"},
+    {"the same name twice, with control bytes",
+     {"a\x1b]0;t\a", "a\x1b]0;t\a"},
+     "/dev/zero",
+     0,
+     2,
+     2,
+     "duoscan: 'a\\x1b]0;t\\x07' and 'a\\x1b]0;t\\x07' are the same name\n"},
     {"a switch value too large",
      {"one.bin", "two.bin", "/E:1E999"},
      "/dev/zero",
@@ -272,6 +287,7 @@ class ExitStatusTest : public OptionWordsTest, public ::testing::WithParamInterf
   RunResult run_with(const std::string& option) {
     const WayOutCase& c = GetParam();
     dir.make_file("keys.in", std::string(1, 27));
+    dir.make_file("a\x1b]0;t\a", "x");
     std::vector<std::string> arguments = {option};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     RunRequest asked = request(arguments, c.input);

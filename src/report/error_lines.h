@@ -1,18 +1,26 @@
 // The errors of a run that writes no classic report: one line each on standard error,
-// "duoscan: " and what went wrong, as the shell's own tools write them.
+// "duoscan: " and what went wrong, as the shell's own tools write them, with no byte that
+// a terminal would act on.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "report/console.h"
 
 namespace report {
 
+// text as an error line shows it: valid UTF-8 and the printable ASCII bytes as they are;
+// each control byte (0 to 31, 127, and the C1 controls, raw or UTF-8 encoded) and each
+// byte that is not part of valid UTF-8 as \xHH, HH its value in lower-case hexadecimal.
+// A name with an ESC in it cannot clear or retitle the terminal it is told on.
+std::string safe_text(std::string_view text);
+
 class ErrorLines {
  public:
   // sink is standard error, or a test's capture.
   explicit ErrorLines(OutputSink& sink) : sink_(sink) {}
-  // One line, written at once.
+  // One line, written at once, as safe_text shows it.
   void put(std::string_view text);
   // The line that follows an error of the command line.
   void put_try_help();

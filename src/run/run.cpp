@@ -155,7 +155,7 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
       console.beep();
       console.put_line("ERROR!  YOU MUST SPECIFY TWO >>>DIFFERENT<<< FILES TO COMPARE...");
     } else {
-      run.errors.put(file1_name + " and " + file2_name + " are the same name");
+      run.errors.put("'" + file1_name + "' and '" + file2_name + "' are the same name");
     }
     return;
   }
