@@ -62,6 +62,7 @@ TEST_F(OptionWordsTest, HelpShowsEverySwitchAndOptionTheKeysAndTheDefaultEnd) {
          {"\n  /S:start ", "\n  /E:end ", "\n  /P:page ", "\n  --exit-code ", "\n  --quiet ",
           "\n  --format=FORMAT ", "plain, json or ranges", "\n  --no-progress ", "\n  --help ",
           "\n  --version ", "\n  -- ", "ESC aborts", "any key goes on after a page pause",
+          "banner and header lines\n", "(with --format too: no listing)",
           "ends at offset 100000000: give /E: a larger value\n"})
       EXPECT_NE(help.find(piece), std::string::npos) << piece;
     // Plain lines for a terminal of 80 columns: LF ends, no CR, no control code.
@@ -74,6 +75,17 @@ TEST_F(OptionWordsTest, HelpShowsEverySwitchAndOptionTheKeysAndTheDefaultEnd) {
       }
     }
     EXPECT_EQ(help.back(), '\n');
+  }
+}
+
+// Help or version text that cannot be written is a write error, told as such, status 2.
+TEST_F(OptionWordsTest, HelpOrVersionThatCannotBeWrittenIsAWriteError) {
+  for (const char* option : {"--help", "--version"}) {
+    RunRequest asked = request({option});
+    asked.launcher = {shell, "-c", "exec \"$0\" \"$@\" >/dev/full"};
+    RunResult result = run_as(asked);
+    EXPECT_EQ(result.exit_status, 2) << option;
+    EXPECT_EQ(result.errors, "duoscan: write error: No space left on device\n") << option;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "run/program.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,13 +118,19 @@ int answer(const Arguments& arguments) {
     return 2;
   }
   std::string_view text = arguments.options.help ? help_text() : version_text();
-  report::DescriptorSink standard_output(platform::standard_output);
-  try {
-    standard_output.write(text.data(), text.size());
-  } catch (const report::ReaderGone&) {
-    return 2;
+  int error = platform::write_all(platform::standard_output, text.data(), text.size());
+  if (error == 0) return 0;
+  // A reader that has gone wanted no more; any other failure is told, as the shell's own
+  // tools tell it.
+  if (error != EPIPE) {
+    report::DescriptorSink standard_error(platform::standard_error);
+    try {
+      report::ErrorLines(standard_error).put("write error: " + std::string(std::strerror(error)));
+    } catch (const report::ReaderGone&) {
+      // Nobody reads standard error either.
+    }
   }
-  return standard_output.incomplete() ? 2 : 0;
+  return 2;
 }
 
 // The run's files were closed as it unwound; the report tells the rest, with the place of
