@@ -1,5 +1,7 @@
 #include "report/status_targets.h"
 
+#include <optional>
+
 #include "platform/output.h"
 
 namespace report {
@@ -7,6 +9,8 @@ namespace report {
 namespace {
 
 constexpr std::int64_t usual_columns = 80;
+// How long the cursor report after a growth is waited for.
+constexpr std::int64_t cursor_answer_ms = 250;
 
 // ESC 7 and ESC 8 keep the cursor of the output area around a visit to row.
 std::string on_row(std::int64_t row, std::string_view what) {
@@ -38,11 +42,22 @@ void LastRowStatus::show(std::string_view text) {
   auto size = platform::terminal_size(platform::standard_output);
   // A terminal of one row has no row to spare.
   if (!size || size->rows < 2) return;
+  if (row_ != 0 && size->rows > row_) erase_left_behind();
   // Without autowrap a line made for a wider terminal than the one now is cut short
   // rather than carried onto the row above.
   std::string bytes = on_row(size->rows, "\x1b[?7l" + std::string(text) + "\x1b[K\x1b[?7h");
   row_ = size->rows;
   terminal_.write_apart(platform::standard_output, bytes, erase_row(row_));
+}
+
+void LastRowStatus::erase_left_behind() {
+  // A terminal that pulls lines back from its scrollback as it grows (xterm) has moved the
+  // old row down with the output, and the row of that number now holds a report line; one
+  // that does not has left the line where it was, below the cursor, where the output area
+  // holds nothing. Only the cursor tells them apart: without its report the row is left.
+  std::optional<platform::CursorPosition> cursor = terminal_.query_cursor(cursor_answer_ms);
+  if (cursor && cursor->row.number() < row_)
+    terminal_.write_apart(platform::standard_output, erase_row(row_), "");
 }
 
 void LastRowStatus::erase() {

@@ -23,6 +23,9 @@ class LastRowStatus final : public StatusTarget {
   void erase() override;
 
  private:
+  // After the terminal grew taller: erases the row the line stood on when it is still there.
+  void erase_left_behind();
+
   Console& console_;
   platform::TerminalSession& terminal_;
   std::int64_t row_ = 0;  // where the line stands; 0: nowhere

@@ -73,6 +73,8 @@ PtySession::PtySession(int rows, int cols) : rows_(rows), cols_(cols) {
   screen_ = vterm_obtain_screen(vterm_);
   callbacks_.bell = &PtySession::on_bell;
   callbacks_.settermprop = &PtySession::on_property;
+  callbacks_.sb_pushline = &PtySession::on_push_line;
+  callbacks_.sb_popline = &PtySession::on_pop_line;
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
   vterm_screen_reset(screen_, 1);
   // The reset itself reports the terminal's starting properties.
@@ -392,6 +394,28 @@ void PtySession::on_output(const char* bytes, std::size_t length, void* user) {
 int PtySession::on_bell(void* user) {
   auto* self = static_cast<PtySession*>(user);
   self->bells_.push_back({self->screen_rows()});
+  return 1;
+}
+
+int PtySession::on_push_line(int cols, const VTermScreenCell* cells, void* user) {
+  auto* self = static_cast<PtySession*>(user);
+  if (self->keeps_scrollback_) self->scrollback_.emplace_back(cells, cells + cols);
+  return 1;
+}
+
+int PtySession::on_pop_line(int cols, VTermScreenCell* cells, void* user) {
+  auto* self = static_cast<PtySession*>(user);
+  if (!self->keeps_scrollback_ || self->scrollback_.empty()) return 0;
+  const std::vector<VTermScreenCell>& line = self->scrollback_.back();
+  for (int col = 0; col < cols; ++col) {
+    if (static_cast<std::size_t>(col) < line.size()) {
+      cells[col] = line[static_cast<std::size_t>(col)];
+    } else {
+      cells[col] = VTermScreenCell{};
+      cells[col].width = 1;
+    }
+  }
+  self->scrollback_.pop_back();
   return 1;
 }
 

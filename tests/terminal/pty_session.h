@@ -90,6 +90,9 @@ class PtySession {
   // Whether the terminal answers queries such as the cursor position report (ESC [ 6 n).
   // A terminal that does not answer them at all can be had with false.
   void answer_queries(bool answer) { answers_queries_ = answer; }
+  // Keep the lines that scroll off the top, and pull them back when the terminal grows
+  // taller, as xterm does; by default lines that scroll off are gone.
+  void keep_scrollback(bool keep) { keeps_scrollback_ = keep; }
   // How many cursor position queries the program has sent so far.
   int cursor_queries() const { return cursor_queries_; }
   // How many ESC bytes the program has written so far: each begins a control sequence.
@@ -232,6 +235,8 @@ class PtySession {
   static void on_output(const char* bytes, std::size_t length, void* user);
   static int on_bell(void* user);
   static int on_property(VTermProp property, VTermValue* value, void* user);
+  static int on_push_line(int cols, const VTermScreenCell* cells, void* user);
+  static int on_pop_line(int cols, VTermScreenCell* cells, void* user);
 
   int rows_;
   int cols_;
@@ -246,6 +251,8 @@ class PtySession {
   pid_t job_leader_ = -1;
   int job_status_fd_ = -1;
   bool answers_queries_ = true;
+  bool keeps_scrollback_ = false;
+  std::vector<std::vector<VTermScreenCell>> scrollback_;
   int cursor_queries_ = 0;
   std::int64_t escapes_written_ = 0;
   // While drain() waits for its marker: the output read so far, held back from the screen.

@@ -122,6 +122,74 @@ TEST_F(TerminalStatusLine, FollowsAResize) {
   expect_given_back();
 }
 
+// On a taller terminal the line moves to the new last row. A terminal that leaves the rows
+// where they were has the old line below the cursor, and it is erased; one that pulls lines
+// back from its scrollback (xterm) has moved it down with the output onto the new last row,
+// and the row of its old number, which now holds a report line, is kept.
+struct GrowthCase {
+  const char* name;
+  bool pulls_back_scrollback;
+};
+
+void PrintTo(const GrowthCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TerminalStatusLineGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+TEST_P(TerminalStatusLineGrowth, NoStaleLineAndNoReportLineLost) {
+  TempDir directory;
+  // 40 difference lines, then a long equal stretch: the output has scrolled, and the
+  // scrollback holds its first lines.
+  std::string one(static_cast<std::size_t>(long_size), 'a');
+  std::string two = one;
+  for (std::size_t i = 0; i < 40; ++i)
+    two[i * 100] = 'b';
+  directory.make_file("one.bin", one);
+  directory.make_file("two.bin", two);
+  LaunchOptions options = in_directory(directory, {"one.bin", "two.bin"});
+  options.environment = e2e::slow_reads(read_delay_ms);
+  PtySession session(15, 80);
+  session.keep_scrollback(GetParam().pulls_back_scrollback);
+  session.start(DUOSCAN_BINARY, options);
+  auto shows_status = [&](int row) {
+    return session.row_text(row).find(" of ") != std::string::npos;
+  };
+  ASSERT_TRUE(session.wait_until([&] { return shows_status(14); })) << session.screen_dump();
+  std::vector<std::string> report_before = session.screen_rows();
+  report_before.pop_back();
+  std::string before_growth = session.row_text(14);
+  session.resize(25, 80);
+  // Drawn there by the program, not only moved there by the terminal: its text has moved on.
+  ASSERT_TRUE(session.wait_until([&] {
+    return shows_status(24) && session.row_text(24) != before_growth;
+  })) << session.screen_dump();
+  ASSERT_TRUE(session.wait_until([&] {
+    for (int row = 0; row < 24; ++row)
+      if (shows_status(row)) return false;
+    return true;
+  })) << "a stale status line\n"
+      << session.screen_dump();
+  // The report lines shown before are all still there, in order, on consecutive rows.
+  std::vector<std::string> rows = session.screen_rows();
+  auto first = std::find(rows.begin(), rows.end(), report_before.front());
+  ASSERT_NE(first, rows.end()) << session.screen_dump();
+  for (std::size_t i = 0; i < report_before.size(); ++i) {
+    ASSERT_LT(static_cast<std::size_t>(first - rows.begin()) + i, rows.size());
+    EXPECT_EQ(*(first + static_cast<std::ptrdiff_t>(i)), report_before[i])
+        << "row " << i << " of the report\n"
+        << session.screen_dump();
+  }
+  session.send_signal(SIGTERM);
+  session.wait_for_exit();
+  EXPECT_EQ(session.row_text(24), "") << session.screen_dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalStatusLineGrowth,
+                         ::testing::Values(GrowthCase{"RowsStay", false},
+                                           GrowthCase{"ScrollbackPulledBack", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The first difference line fills the first page of 15 lines after more than a second of
 // scan: the pause finds the last row empty, and the line comes back once a key is typed.
 TEST_F(TerminalStatusLine, ErasedForAPageAndDrawnAgainAfterIt) {
