@@ -43,6 +43,7 @@ class SilentInput final : public platform::KeyInput {
     return platform::InputState::timed_out;
   }
   void discard() override {}
+  bool ended() const override { return false; }
 
   std::uint64_t reads = 0;
   std::uint64_t waits = 0;

@@ -20,7 +20,6 @@ class ReadAhead {
   ReadAhead(std::size_t size, std::size_t window_size);
 
   bool usable() const { return buffer_ != nullptr; }
-  std::size_t size() const { return size_; }
   // How much the next fill is to read.
   std::size_t fill_size() const { return fill_size_; }
   unsigned char* buffer() { return buffer_.get(); }

@@ -19,7 +19,7 @@ class KeyInput {
   // Throws away every byte typed so far.
   virtual void discard() = 0;
   // The terminal has hung up: no byte will ever come again.
-  virtual bool ended() const { return false; }
+  virtual bool ended() const = 0;
 };
 
 }  // namespace platform

@@ -64,8 +64,6 @@ class StatusLine {
   // The line is erased for good (the end of the run, every way out).
   void end();
 
-  bool shown() const { return shown_; }
-
  private:
   void check(std::int64_t offset);
 
