@@ -8,28 +8,28 @@ namespace {
 
 enum class OptionName { help, version, exit_code, quiet, format, no_progress };
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;  // without the leading "--"
   OptionName option;
   bool takes_value;
 };
 
-constexpr OptionSpec option_specs[] = {
+constexpr KnownOption known_options[] = {
     {"help", OptionName::help, false},           {"version", OptionName::version, false},
     {"exit-code", OptionName::exit_code, false}, {"quiet", OptionName::quiet, false},
     {"format", OptionName::format, true},        {"no-progress", OptionName::no_progress, false},
 };
 
 // The option that name is, or begins, alone; null when none or more than one fit.
-const OptionSpec* find_option(std::string_view name, bool& ambiguous) {
+const KnownOption* find_option(std::string_view name, bool& ambiguous) {
   ambiguous = false;
   if (name.empty()) return nullptr;
-  const OptionSpec* found = nullptr;
-  for (const OptionSpec& spec : option_specs) {
-    if (spec.name == name) return &spec;
-    if (spec.name.starts_with(name)) {
+  const KnownOption* found = nullptr;
+  for (const KnownOption& known : known_options) {
+    if (known.name == name) return &known;
+    if (known.name.starts_with(name)) {
       if (found != nullptr) ambiguous = true;
-      found = &spec;
+      found = &known;
     }
   }
   return ambiguous ? nullptr : found;
@@ -96,27 +96,27 @@ Arguments read_arguments(const std::vector<std::string>& arguments) {
     std::size_t equals = body.find('=');
     std::string_view name = body.substr(0, equals);
     bool ambiguous = false;
-    const OptionSpec* spec = find_option(name, ambiguous);
-    if (spec == nullptr) {
+    const KnownOption* known = find_option(name, ambiguous);
+    if (known == nullptr) {
       result.error = ambiguous ? "option '--" + std::string(name) + "' is ambiguous"
                                : "unknown option '" + argument + "'";
       return result;
     }
     std::string_view value;
     if (equals != std::string_view::npos) {
-      if (!spec->takes_value) {
-        result.error = "option '--" + std::string(spec->name) + "' takes no value";
+      if (!known->takes_value) {
+        result.error = "option '--" + std::string(known->name) + "' takes no value";
         return result;
       }
       value = body.substr(equals + 1);
-    } else if (spec->takes_value) {
+    } else if (known->takes_value) {
       if (i + 1 == arguments.size()) {
-        result.error = "option '--" + std::string(spec->name) + "' needs a value";
+        result.error = "option '--" + std::string(known->name) + "' needs a value";
         return result;
       }
       value = arguments[++i];
     }
-    if (!set_option(result.options, spec->option, value, result.error)) return result;
+    if (!set_option(result.options, known->option, value, result.error)) return result;
     if (result.options.help || result.options.version) return result;
   }
   return result;
@@ -130,14 +130,14 @@ Options peek_options(int count, const char* const* arguments) {
     if (argument == "--") break;
     std::string_view body = argument.substr(2);
     bool ambiguous = false;
-    const OptionSpec* spec = find_option(body.substr(0, body.find('=')), ambiguous);
-    if (spec == nullptr) break;
-    if (spec->option == OptionName::format) {
+    const KnownOption* known = find_option(body.substr(0, body.find('=')), ambiguous);
+    if (known == nullptr) break;
+    if (known->option == OptionName::format) {
       // Any value: a wrong one ends the run before it starts.
       options.format = Format::plain;
       if (body.find('=') == std::string_view::npos) ++i;
     } else {
-      set_flag(options, spec->option);
+      set_flag(options, known->option);
     }
     if (options.help || options.version) break;
   }
