@@ -1,6 +1,5 @@
 #include "report/format_writer.h"
 
-#include <bit>
 #include <cstring>
 
 #include "report/text.h"
@@ -16,14 +15,6 @@ std::size_t put_decimal(std::int64_t n, char* out) {
   return unsigned_digits(static_cast<std::uint64_t>(n), out);
 }
 
-std::size_t put_hex(std::int64_t n, char* out) {
-  auto value = static_cast<std::uint64_t>(n);
-  std::size_t count = value == 0 ? 1 : static_cast<std::size_t>((std::bit_width(value) + 3) / 4);
-  for (std::size_t i = count; i-- > 0; value >>= 4)
-    out[i] = hex_digits[value & 15];
-  return count;
-}
-
 // The three digits of a byte value without leading zeros.
 std::size_t put_byte_decimal(unsigned char v, char* out) {
   char* p = out;
@@ -37,29 +28,6 @@ template <std::size_t size>
 std::size_t put_literal(const char (&text)[size], char* out) {
   std::memcpy(out, text, size - 1);
   return size - 1;
-}
-
-// The length of the valid UTF-8 sequence at the front of bytes, or 0 when it is not one:
-// no overlong forms, no surrogates, nothing above U+10FFFF.
-std::size_t utf8_sequence(std::string_view bytes) {
-  auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  auto continuation = [&](std::size_t i) { return i < bytes.size() && (at(i) & 0xC0) == 0x80; };
-  unsigned char lead = at(0);
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (!continuation(1) || !continuation(2)) return 0;
-    if (lead == 0xE0 && at(1) < 0xA0) return 0;   // overlong
-    if (lead == 0xED && at(1) >= 0xA0) return 0;  // a surrogate
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
-    if (lead == 0xF0 && at(1) < 0x90) return 0;   // overlong
-    if (lead == 0xF4 && at(1) >= 0x90) return 0;  // above U+10FFFF
-    return 4;
-  }
-  return 0;
 }
 
 void append_escape(unsigned char c, std::string& out) {
@@ -87,7 +55,7 @@ void append_json_string(std::string_view bytes, std::string& out) {
   while (i < bytes.size()) {
     auto c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x80) {
-      std::size_t length = utf8_sequence(bytes.substr(i));
+      std::size_t length = utf8_sequence_length(bytes, i);
       if (length == 0) {
         append_escape(c, out);
         ++i;
@@ -133,7 +101,7 @@ std::size_t FormatWriter::plain_line(std::int64_t offset, unsigned char x1, unsi
   char* p = out;
   p += put_decimal(offset, p);
   *p++ = ' ';
-  p += put_hex(offset, p);
+  p += hex_text(offset, p);
   p[0] = ' ';
   p[1] = hex_digits[x1 >> 4];
   p[2] = hex_digits[x1 & 15];

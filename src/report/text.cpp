@@ -1,5 +1,6 @@
 #include "report/text.h"
 
+#include <bit>
 #include <cstring>
 
 namespace report {
@@ -52,15 +53,38 @@ std::size_t decimal_text(std::int64_t n, char* out) {
 std::size_t hex_text(std::int64_t n, char* out) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::uint64_t value = n < 0 ? static_cast<std::uint32_t>(n) : static_cast<std::uint64_t>(n);
-  char reversed[16];
-  std::size_t count = 0;
-  do {
-    reversed[count++] = digits[value & 15];
-    value >>= 4;
-  } while (value != 0);
-  for (std::size_t i = 0; i < count; ++i)
-    out[i] = reversed[count - 1 - i];
+  std::size_t count = value == 0 ? 1 : static_cast<std::size_t>((std::bit_width(value) + 3) / 4);
+  for (std::size_t i = count; i-- > 0; value >>= 4)
+    out[i] = digits[value & 15];
   return count;
+}
+
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // shorter forms are overlong
+    if (lead == 0xED) high = 0x9F;  // above are the surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
 }
 
 std::size_t offset_field_text(std::int64_t n, char* out) {

@@ -1,9 +1,10 @@
 // How whole numbers become text: a sign position before decimal digits, upper-case
-// hexadecimal, and the 8-place offset field.
+// hexadecimal, and the 8-place offset field; and where text holds valid UTF-8.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace report {
 
@@ -23,5 +24,9 @@ std::size_t offset_field_text(std::int64_t n, char* out);
 
 // The digits of a magnitude, most significant first; returns the count.
 std::size_t unsigned_digits(std::uint64_t n, char* out);
+
+// The length of the valid UTF-8 sequence at text[at]: 1 for ASCII, 2 to 4 for a sequence
+// in shortest form that is no surrogate and at most U+10FFFF, 0 when none starts there.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at);
 
 }  // namespace report
