@@ -27,18 +27,15 @@ void TerminalSink::write(const char* data, std::size_t size) {
 
 ScreenSetup::ScreenSetup(platform::TerminalSession& terminal) : terminal_(terminal) {
   GlyphSet glyphs = platform::locale_uses_utf8() ? GlyphSet::utf8 : GlyphSet::ascii;
-  if (mode_for_terminal() == Mode::plain) {
-    // Without the cursor query the output starts where a command's output does, at the
-    // start of a line.
-    screen_ = std::make_unique<TerminalScreen>(
-        Column::first(), glyphs, [this](bool line_open) { terminal_.set_line_open(line_open); });
-    return;
-  }
-  std::optional<platform::CursorPosition> cursor = set_output_area();
+  // Without the cursor query the output starts where a command's output does, at the
+  // start of a line.
+  bool plain = mode_for_terminal() == Mode::plain;
+  std::optional<platform::CursorPosition> cursor;
+  if (!plain) cursor = set_output_area();
   screen_ = std::make_unique<TerminalScreen>(cursor ? cursor->column : Column::first(), glyphs,
-                                             [this](bool line_open) {
+                                             [this, plain](bool line_open) {
                                                terminal_.set_line_open(line_open);
-                                               follow_terminal();
+                                               if (!plain) follow_terminal();
                                              });
 }
 
