@@ -185,9 +185,7 @@ void FormatWriter::flush() {
 }
 
 void ListingFlush::check(std::int64_t offset) {
-  std::int64_t now = clock_();
-  countdown_ = now - last_reading_ms_ > interval_ms ? 1 : passes_per_clock_check;
-  last_reading_ms_ = now;
+  std::int64_t now = pacer_.now();
   if (now - last_flush_ms_ < interval_ms) return;
   last_flush_ms_ = now;
   listing_.passed(offset);

@@ -95,22 +95,21 @@ class FormatWriter {
 class ListingFlush {
  public:
   static constexpr std::int64_t interval_ms = 50;
-  static constexpr std::int64_t passes_per_clock_check = 64;
+  static constexpr std::int64_t passes_per_clock_check = PollPacer::polls_per_clock_check;
 
-  ListingFlush(FormatWriter& listing, Clock clock) : listing_(listing), clock_(std::move(clock)) {}
+  ListingFlush(FormatWriter& listing, Clock clock)
+      : listing_(listing), pacer_(interval_ms, std::move(clock)) {}
 
   // Called once a pass with the offset reached: most calls only count.
   void reached(std::int64_t offset) {
-    if (--countdown_ <= 0) check(offset);
+    if (pacer_.clock_due()) check(offset);
   }
 
  private:
   void check(std::int64_t offset);
 
   FormatWriter& listing_;
-  Clock clock_;
-  std::int64_t countdown_ = 1;
-  std::int64_t last_reading_ms_ = 0;
+  PollPacer pacer_;
   std::int64_t last_flush_ms_ = 0;
 };
 

@@ -108,6 +108,8 @@ class PollPacer {
       : interval_ms_(interval_ms), clock_(std::move(clock)) {}
   // Counts one poll; true when this poll should read the clock.
   bool clock_due() { return --countdown_ <= 0; }
+  // The next poll reads the clock, whatever the count.
+  void read_at_next() { countdown_ = 0; }
   // Reads the clock and sets how many polls go by until the next reading.
   std::int64_t now() {
     std::int64_t now = clock_();

@@ -66,17 +66,15 @@ StatusLine::StatusLine(StatusTarget& target, Clock clock, std::int64_t start_off
       end_offset_(end_offset),
       esc_aborts_(esc_aborts),
       started_ms_(clock_()),
-      last_reading_ms_(started_ms_) {}
+      pacer_(redraw_interval_ms, clock_) {}
 
 StatusLine::~StatusLine() {
   end();
 }
 
 void StatusLine::check(std::int64_t offset) {
-  std::int64_t now = clock_();
   // While passes come slower than the redraw interval the clock is read at every pass.
-  countdown_ = now - last_reading_ms_ > redraw_interval_ms ? 1 : passes_per_clock_check;
-  last_reading_ms_ = now;
+  std::int64_t now = pacer_.now();
   if (ended_) return;
   std::int64_t elapsed = now - started_ms_ - paused_ms_;
   if (elapsed <= first_after_ms) return;
@@ -102,7 +100,7 @@ void StatusLine::pause() {
 void StatusLine::resume() {
   if (ended_) return;
   paused_ms_ += clock_();
-  countdown_ = 1;
+  pacer_.read_at_next();
 }
 
 void StatusLine::end() {

@@ -42,7 +42,7 @@ class StatusLine {
   static constexpr std::int64_t first_after_ms = 1000;
   static constexpr std::int64_t redraw_interval_ms = 200;
   // Passes between readings of the clock while passes come quickly.
-  static constexpr std::int64_t passes_per_clock_check = 64;
+  static constexpr std::int64_t passes_per_clock_check = PollPacer::polls_per_clock_check;
 
   // Started when the scan starts.
   StatusLine(StatusTarget& target, Clock clock, std::int64_t start_offset, std::int64_t end_offset,
@@ -53,7 +53,7 @@ class StatusLine {
 
   // Called once a pass with the offset reached: most calls only count.
   void reached(std::int64_t offset) {
-    if (--countdown_ <= 0) check(offset);
+    if (pacer_.clock_due()) check(offset);
   }
 
   // Around a wait for the user (a page pause): the line is erased before and drawn again
@@ -73,10 +73,9 @@ class StatusLine {
   std::int64_t end_offset_;
   bool esc_aborts_;
   std::int64_t started_ms_;
-  std::int64_t last_reading_ms_;
+  PollPacer pacer_;
   std::int64_t last_draw_ms_ = 0;
   std::int64_t paused_ms_ = 0;
-  std::int64_t countdown_ = 1;
   bool shown_ = false;
   bool ended_ = false;
   std::string text_;
