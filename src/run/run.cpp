@@ -206,18 +206,15 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   if (status) status->end();
   run.outcome.differences = findings.count();
   if (run.classic()) return;
-  if (!run.listing) {
-    // "Do they differ?" has no report to follow: files of two lengths differ, also when
-    // the longer one goes on with the 0 that the shorter one reads as there.
-    if (run.outcome.differences == 0 && run.outcome.whole_range() && end_of_file >= 0)
-      run.outcome.differences = 1;
-    return;
-  }
-  // The end of the shorter file is a difference the listing cannot show as a byte.
-  if (run.outcome.whole_range() && end_of_file >= 0) {
+  // A run for scripts has no report to follow: files of two lengths differ once the range
+  // reaches the end of the shorter one, also when the longer one goes on with the 0 that
+  // the shorter one reads as there. A listing cannot show that offset as a byte.
+  bool lengths_end_apart = run.outcome.whole_range() && end_of_file >= 0;
+  if (lengths_end_apart) ++run.outcome.differences;
+  if (!run.listing) return;
+  if (lengths_end_apart) {
     const std::string& shorter = file1_length < file2_length ? file1_name : file2_name;
     run.errors.put("EOF on '" + shorter + "' at offset " + std::to_string(end_of_file));
-    ++run.outcome.differences;
   }
   listing_end.complete = run.outcome.whole_range();
   run.listing->put_end(listing_end);
