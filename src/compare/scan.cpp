@@ -28,6 +28,13 @@ std::int64_t past_range(const Range& range) {
                                                                       : range.end_offset + 1;
 }
 
+// Tells those who follow the scan's passes (the status line, a listing's flush) where
+// the scan has come to.
+void pass_reached(const ScanContext& context, std::int64_t offset) {
+  if (context.status) context.status->reached(offset);
+  if (context.listing_flush) context.listing_flush->reached(offset);
+}
+
 ScanEnd end_of_range(const ScanContext& context, const Range& range) {
   context.findings.range_done();
   return {report::Flow::range_done, past_range(range)};
@@ -80,8 +87,7 @@ report::Flow skip_zero_windows(const ScanContext& context, const Range& range,
     return flow;
   }
   window_offset += polls.count * step;
-  if (context.status) context.status->reached(window_offset);
-  if (context.listing_flush) context.listing_flush->reached(window_offset);
+  pass_reached(context, window_offset);
   return flow;
 }
 
@@ -133,8 +139,7 @@ ScanEnd scan(const ScanContext& context, const Range& range) {
     }
     bool past_end = window_step > range.end_offset - window_offset;
     if (!past_end) window_offset += window_step;
-    if (context.status) context.status->reached(window_offset);
-    if (context.listing_flush) context.listing_flush->reached(window_offset);
+    pass_reached(context, window_offset);
     report::Flow flow = report::react_to_key(context.console, context.keyboard.poll_key());
     if (flow != report::Flow::go_on) return {flow, past_end ? past_range(range) : window_offset};
     if (past_end) break;
