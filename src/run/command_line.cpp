@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <optional>
+
 #include "run/read_number.h"
 
 namespace run {
@@ -33,6 +35,26 @@ const KnownOption* find_option(std::string_view name, bool& ambiguous) {
     }
   }
   return ambiguous ? nullptr : found;
+}
+
+// An argument that begins with "--", taken apart: the name, the option it names and a
+// value after "=". Allocates nothing, as the options are also read before any memory is
+// sure to be had.
+struct OptionWord {
+  std::string_view name;
+  const KnownOption* known = nullptr;  // null: none, or more than one, fits
+  bool ambiguous = false;
+  std::optional<std::string_view> value;
+};
+
+OptionWord split_option(std::string_view argument) {
+  std::string_view body = argument.substr(2);
+  std::size_t equals = body.find('=');
+  OptionWord word;
+  word.name = body.substr(0, equals);
+  word.known = find_option(word.name, word.ambiguous);
+  if (equals != std::string_view::npos) word.value = body.substr(equals + 1);
+  return word;
 }
 
 // Sets an option that takes no value.
@@ -92,23 +114,20 @@ Arguments read_arguments(const std::vector<std::string>& arguments) {
       options_ended = true;
       continue;
     }
-    std::string_view body = std::string_view(argument).substr(2);
-    std::size_t equals = body.find('=');
-    std::string_view name = body.substr(0, equals);
-    bool ambiguous = false;
-    const KnownOption* known = find_option(name, ambiguous);
+    OptionWord word = split_option(argument);
+    const KnownOption* known = word.known;
     if (known == nullptr) {
-      result.error = ambiguous ? "option '--" + std::string(name) + "' is ambiguous"
-                               : "unknown option '" + argument + "'";
+      result.error = word.ambiguous ? "option '--" + std::string(word.name) + "' is ambiguous"
+                                    : "unknown option '" + argument + "'";
       return result;
     }
     std::string_view value;
-    if (equals != std::string_view::npos) {
+    if (word.value) {
       if (!known->takes_value) {
         result.error = "option '--" + std::string(known->name) + "' takes no value";
         return result;
       }
-      value = body.substr(equals + 1);
+      value = *word.value;
     } else if (known->takes_value) {
       if (i + 1 == arguments.size()) {
         result.error = "option '--" + std::string(known->name) + "' needs a value";
@@ -128,14 +147,13 @@ Options peek_options(int count, const char* const* arguments) {
     std::string_view argument = arguments[i];
     if (!argument.starts_with("--")) continue;
     if (argument == "--") break;
-    std::string_view body = argument.substr(2);
-    bool ambiguous = false;
-    const KnownOption* known = find_option(body.substr(0, body.find('=')), ambiguous);
+    OptionWord word = split_option(argument);
+    const KnownOption* known = word.known;
     if (known == nullptr) break;
     if (known->option == OptionName::format) {
       // Any value: a wrong one ends the run before it starts.
       options.format = Format::plain;
-      if (body.find('=') == std::string_view::npos) ++i;
+      if (!word.value) ++i;
     } else {
       set_flag(options, known->option);
     }
