@@ -257,16 +257,7 @@ void PtySession::hang_up() {
 
 void PtySession::resize(int rows, int cols) {
   pump(0ms);
-  vterm_set_size(vterm_, rows, cols);
-  rows_ = rows;
-  cols_ = cols;
-  if (master_fd_ >= 0) {
-    struct winsize size = {};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(cols);
-    if (::ioctl(master_fd_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
-  }
-  send_signal(SIGWINCH);
+  resize_unread(rows, cols);
 }
 
 bool PtySession::put_job_in_background() {
@@ -307,39 +298,28 @@ void PtySession::read_all_written() {
   drain();
 }
 
-bool PtySession::ignores_signal(int signal_number) const {
+bool PtySession::signal_in_masks(std::initializer_list<std::string_view> masks,
+                                 int signal_number) const {
   if (child_ < 0 || exit_status_) return false;
   std::ifstream status("/proc/" + std::to_string(child_) + "/status");
+  // Each mask in hex, signal n at bit n - 1.
+  std::uint64_t bit = std::uint64_t{1} << (signal_number - 1);
   for (std::string line; std::getline(status, line);) {
-    // The mask in hex, signal n at bit n - 1.
-    if (line.rfind("SigIgn:", 0) != 0) continue;
-    unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-    return (mask >> (signal_number - 1) & 1) != 0;
+    for (std::string_view mask : masks) {
+      if (line.starts_with(mask) && (std::stoull(line.substr(mask.size()), nullptr, 16) & bit))
+        return true;
+    }
   }
   return false;
 }
 
-bool PtySession::blocked_in_write() const {
-  if (child_ < 0 || exit_status_) return false;
-  std::ifstream syscall("/proc/" + std::to_string(child_) + "/syscall");
-  long number = -1;
-  return syscall >> number && (number == SYS_write || number == SYS_writev);
+bool PtySession::ignores_signal(int signal_number) const {
+  return signal_in_masks({"SigIgn:"}, signal_number);
 }
 
-bool PtySession::waits_without_time_limit() const {
-  if (child_ < 0 || exit_status_) return false;
-  // The number of the system call the child is blocked in, then its arguments in hex.
-  std::ifstream syscall("/proc/" + std::to_string(child_) + "/syscall");
-  long number = -1;
-  std::string fds, count, limit;
-  if (!(syscall >> number >> fds >> count >> limit)) return false;
-  unsigned long long limit_value = std::stoull(limit, nullptr, 16);
-#ifdef SYS_poll
-  // poll's timeout is an int: -1 waits for ever.
-  if (number == SYS_poll) return (limit_value & 0xFFFFFFFFu) == 0xFFFFFFFFu;
-#endif
-  // ppoll has no time limit when its timeout pointer is null.
-  return number == SYS_ppoll && limit_value == 0;
+bool PtySession::blocked_in_write() const {
+  std::optional<BlockedCall> call = blocked_call();
+  return call && (call->number == SYS_write || call->number == SYS_writev);
 }
 
 void PtySession::count_cursor_queries(const char* bytes, std::size_t length) {
@@ -762,16 +742,8 @@ bool PtySession::waits_with_limit() const {
 }
 
 bool PtySession::signal_pending(int signal_number) const {
-  if (child_ < 0 || exit_status_) return false;
-  std::ifstream status("/proc/" + std::to_string(child_) + "/status");
-  std::uint64_t bit = std::uint64_t{1} << (signal_number - 1);
-  for (std::string line; std::getline(status, line);) {
-    // Signals sent to the thread, and to the whole process.
-    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
-      if (std::stoull(line.substr(7), nullptr, 16) & bit) return true;
-    }
-  }
-  return false;
+  // Signals sent to the thread, and to the whole process.
+  return signal_in_masks({"SigPnd:", "ShdPnd:"}, signal_number);
 }
 
 int PtySession::unread_output() const {
@@ -806,10 +778,12 @@ void PtySession::resize_unread(int rows, int cols) {
   vterm_set_size(vterm_, rows, cols);
   rows_ = rows;
   cols_ = cols;
-  struct winsize size = {};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(cols);
-  if (::ioctl(master_fd_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+  if (master_fd_ >= 0) {
+    struct winsize size = {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    if (::ioctl(master_fd_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+  }
   send_signal(SIGWINCH);
 }
 

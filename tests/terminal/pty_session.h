@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,9 +128,6 @@ class PtySession {
   void kill_child();
   // Whether the child is stopped by a signal right now (read from /proc).
   bool stopped() const;
-  // Whether the child is blocked right now in a poll with no time limit (read from
-  // /proc): it waits for input, and no timer of its own will end the wait.
-  bool waits_without_time_limit() const;
   // Whether the child is blocked right now in a write (read from /proc): what it writes
   // to is full.
   bool blocked_in_write() const;
@@ -181,8 +179,8 @@ class PtySession {
                    std::chrono::milliseconds timeout = default_timeout);
   // The system call the child is blocked in; nullopt while it runs or once it has ended.
   std::optional<BlockedCall> blocked_call() const;
-  // Whether the child waits in poll without a time limit, as a writer does for a full
-  // non-blocking descriptor.
+  // Whether the child waits in poll without a time limit (read from /proc): for input,
+  // which no timer of its own will end, or for room on a full non-blocking descriptor.
   bool waits_without_limit() const;
   // Whether the child waits in poll with a time limit.
   bool waits_with_limit() const;
@@ -217,6 +215,8 @@ class PtySession {
   int unread_input() const;
 
  private:
+  // Whether the signal's bit is set in any of the named masks of /proc/<pid>/status.
+  bool signal_in_masks(std::initializer_list<std::string_view> masks, int signal_number) const;
   // Reads what the child wrote, waiting at most timeout for the first of it.
   void pump(std::chrono::milliseconds timeout);
   // Once the child has ended: reads all it wrote, some of which may still be on its way

@@ -76,7 +76,7 @@ inline bool shows_difference_line(const PtySession& session) {
 
 // The program has ended, or it waits for a key with no time limit.
 inline bool ended_or_waiting_for_a_key(PtySession& session) {
-  return !session.running() || session.waits_without_time_limit();
+  return !session.running() || session.waits_without_limit();
 }
 
 // Answers the fatal report's question once it is asked: the report throws away what is
