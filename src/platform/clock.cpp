@@ -2,14 +2,14 @@
 
 #include <time.h>
 
-#include <chrono>
-
 namespace platform {
 
 std::int64_t steady_milliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  // clock_gettime rather than std::chrono: it is async-signal-safe, and the signal path
+  // reads this clock too.
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void sleep_milliseconds(std::int64_t ms) {

@@ -5,6 +5,7 @@
 
 namespace platform {
 
+// Async-signal-safe.
 std::int64_t steady_milliseconds();
 
 // Sleeps for about ms milliseconds (a signal may cut it short).

@@ -2,12 +2,13 @@
 
 #include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/clock.h"
 
 namespace platform {
 
@@ -72,13 +73,6 @@ constexpr char restore_bytes[] =
 // ending or stopping must not hang on one that never does.
 constexpr std::int64_t give_back_wait_ms = 1000;
 
-// A clock that only moves forward, in milliseconds. Async-signal-safe.
-std::int64_t monotonic_milliseconds() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // The signal path's own writer rather than write_all: it calls nothing but write(2) and
 // poll(2), so it is safe in a handler, and where write_all would wait as long as a
 // non-blocking descriptor takes to drain, it waits only until deadline_ms. Its callers
@@ -88,7 +82,7 @@ void write_raw(int fd, const char* data, std::size_t size, std::int64_t deadline
     ssize_t put = ::write(fd, data, size);
     if (put < 0) {
       if (errno == EINTR) continue;
-      std::int64_t left = deadline_ms - monotonic_milliseconds();
+      std::int64_t left = deadline_ms - steady_milliseconds();
       if (errno != EAGAIN || left <= 0) return;
       struct pollfd waiter = {fd, POLLOUT, 0};
       if (::poll(&waiter, 1, static_cast<int>(left)) < 0 && errno != EINTR) return;
@@ -105,7 +99,7 @@ void write_raw(int fd, const char* data, std::size_t size, std::int64_t deadline
 void give_back() {
   int saved_errno = errno;
   BackgroundStopsHeld unstoppable;
-  std::int64_t deadline = monotonic_milliseconds() + give_back_wait_ms;
+  std::int64_t deadline = steady_milliseconds() + give_back_wait_ms;
   if (saved.taken && saved.apart_fd >= 0 && saved.erase_length > 0)
     write_raw(saved.apart_fd, saved.erase_bytes, saved.erase_length, deadline);
   if (saved.output_fd >= 0) {
@@ -294,7 +288,7 @@ void write_apart(int fd, const char* bytes, std::size_t length, const char* eras
   SignalsHeld held;
   if (!saved.active) return;
   // With the handlers held off this must not wait: a full terminal goes without the line.
-  if (saved.taken && in_foreground(fd)) write_raw(fd, bytes, length, monotonic_milliseconds());
+  if (saved.taken && in_foreground(fd)) write_raw(fd, bytes, length, steady_milliseconds());
   std::memcpy(saved.erase_bytes, erase, erase_length);
   saved.erase_length = erase_length;
   saved.apart_fd = fd;
@@ -306,7 +300,7 @@ void erase_apart_before(int fd) {
   SignalsHeld held;
   if (saved.apart_fd != fd || saved.erase_length == 0) return;
   if (saved.taken && in_foreground(fd))
-    write_raw(fd, saved.erase_bytes, saved.erase_length, monotonic_milliseconds());
+    write_raw(fd, saved.erase_bytes, saved.erase_length, steady_milliseconds());
   saved.erase_length = 0;
 }
 
