@@ -8,13 +8,13 @@
 
 #include "compare/file_access.h"
 #include "compare/first_difference.h"
-#include "report/console.h"
+#include "device/console.h"
 #include "report/difference_line.h"
 
 namespace {
 
 // Redirected output whose bytes go nowhere; counts them so the work is not dropped.
-class DiscardSink final : public report::OutputSink {
+class DiscardSink final : public device::OutputSink {
  public:
   void write(const char* data, std::size_t size) override {
     benchmark::DoNotOptimize(data);
@@ -30,7 +30,7 @@ void run_lines(benchmark::State& state, std::int64_t first_offset) {
   DiscardSink sink;
   std::uint64_t lines = 0;
   {
-    report::Console console(sink);
+    device::Console console(sink);
     std::int64_t offset = first_offset;
     unsigned char x1 = 0;
     for ([[maybe_unused]] auto _ : state) {

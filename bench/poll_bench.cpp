@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "device/keyboard.h"
+#include "device/terminal_keyboard.h"
 #include "platform/clock.h"
 #include "platform/key_input.h"
-#include "report/keyboard.h"
-#include "report/terminal_keyboard.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void BM_poll_redirected_dev_zero(benchmark::State& state) {
     return;
   }
   {
-    report::RedirectedKeyboard keyboard(fd, [] {});
+    device::RedirectedKeyboard keyboard(fd, [] {});
     for ([[maybe_unused]] auto _ : state) {
       int key = keyboard.poll_key();
       benchmark::DoNotOptimize(key);
@@ -49,10 +49,10 @@ class SilentInput final : public platform::KeyInput {
   std::uint64_t waits = 0;
 };
 
-void run_terminal_polls(benchmark::State& state, report::Clock clock) {
+void run_terminal_polls(benchmark::State& state, device::Clock clock) {
   SilentInput input;
   std::uint64_t looks = 0;
-  report::TerminalKeyboard keyboard(
+  device::TerminalKeyboard keyboard(
       input, [&looks] { ++looks; }, std::move(clock));
   for ([[maybe_unused]] auto _ : state) {
     int key = keyboard.poll_key();

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "device/terminal_keyboard.h"
 #include "fuzz_input.h"
-#include "report/terminal_keyboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput in(data, size);
-  report::KeyDecoder decoder;
+  device::KeyDecoder decoder;
   std::int64_t now = 1000;
   std::size_t bytes_added = 0;
   std::size_t keys_taken = 0;

@@ -11,28 +11,28 @@
 #include <vector>
 
 #include "compare/memory_files_test_support.h"
+#include "device/console.h"
+#include "device/keyboard.h"
 #include "fuzz_input.h"
-#include "report/console.h"
 #include "report/fatal_places.h"
-#include "report/keyboard.h"
 #include "run/run.h"
 
 namespace {
 
 // Keys from the input, then polls that find nothing for a while, then the end of the input.
-class ScriptedKeyboard final : public report::Keyboard {
+class ScriptedKeyboard final : public device::Keyboard {
  public:
   explicit ScriptedKeyboard(std::string_view keys) : keys_(keys) {}
   int poll_key() override {
     if (next_ < keys_.size()) return static_cast<unsigned char>(keys_[next_++]);
-    return --idle_polls_ > 0 ? 0 : report::input_ended;
+    return --idle_polls_ > 0 ? 0 : device::input_ended;
   }
   int wait_key() override {
     for (;;) {
       int key = poll_key();
       if (key != 0) return key;
       // Nothing will be typed any more: a wait would never end.
-      if (next_ >= keys_.size()) return report::input_ended;
+      if (next_ >= keys_.size()) return device::input_ended;
     }
   }
 
@@ -43,7 +43,7 @@ class ScriptedKeyboard final : public report::Keyboard {
 };
 
 // Standard output whose reader goes away after so many bytes, as a pipe into head does.
-class GoingSink final : public report::OutputSink {
+class GoingSink final : public device::OutputSink {
  public:
   explicit GoingSink(std::size_t room) : room_(room) {}
   void write(const char* data, std::size_t size) override {
@@ -51,7 +51,7 @@ class GoingSink final : public report::OutputSink {
     if (size > room_) {
       bytes.append(data, room_);
       gone = true;
-      throw report::ReaderGone();
+      throw device::ReaderGone();
     }
     bytes.append(data, size);
     room_ -= size;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   GoingSink sink(room);
   {
-    report::Console console(sink, nullptr);
+    device::Console console(sink, nullptr);
     run::run_sequence(arguments, {console, keyboard, files, (choices & 16) != 0});
   }
   const std::string& out = sink.bytes;

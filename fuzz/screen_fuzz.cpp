@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "device/console.h"
+#include "device/cp437.h"
+#include "device/terminal_screen.h"
 #include "fuzz_input.h"
-#include "report/console.h"
-#include "report/cp437.h"
 #include "report/difference_line.h"
-#include "report/terminal_screen.h"
 
 namespace {
 
@@ -23,14 +23,14 @@ namespace {
 // for a line that is full.
 struct ModelTerminal {
   std::int64_t column;
-  const std::array<report::Glyph, 256>& glyphs;
+  const std::array<device::Glyph, 256>& glyphs;
 
   // The length of the glyph at the front of bytes, or 0 when none matches.
   std::size_t glyph_at(std::string_view bytes) const {
     unsigned char first = static_cast<unsigned char>(bytes[0]);
     if (first >= 32 && first < 127) return 1;  // printable ASCII stands for itself
     std::size_t best = 0;
-    for (const report::Glyph& glyph : glyphs) {
+    for (const device::Glyph& glyph : glyphs) {
       std::string_view text(glyph.bytes, glyph.size);
       if (text.size() > best && bytes.substr(0, text.size()) == text) best = text.size();
     }
@@ -54,7 +54,7 @@ struct ModelTerminal {
   }
 };
 
-class TerminalSink final : public report::OutputSink {
+class TerminalSink final : public device::OutputSink {
  public:
   explicit TerminalSink(ModelTerminal& terminal) : terminal_(terminal) {}
   void write(const char* data, std::size_t size) override {
@@ -69,12 +69,12 @@ class TerminalSink final : public report::OutputSink {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput in(data, size);
-  report::GlyphSet set = in.byte() % 2 ? report::GlyphSet::utf8 : report::GlyphSet::ascii;
+  device::GlyphSet set = in.byte() % 2 ? device::GlyphSet::utf8 : device::GlyphSet::ascii;
   platform::Column start_column(in.byte() % 90);
-  report::TerminalScreen screen(start_column, set);
-  ModelTerminal terminal{screen.column().number(), report::glyph_table(set)};
+  device::TerminalScreen screen(start_column, set);
+  ModelTerminal terminal{screen.column().number(), device::glyph_table(set)};
   TerminalSink sink(terminal);
-  report::Console console(sink, &screen);
+  device::Console console(sink, &screen);
 
   auto check_cursor = [&] {
     if (terminal.column != console.column().number()) fail();

@@ -172,7 +172,7 @@ void ComparedFiles::close_all() {
   }
 }
 
-void put_open_error(report::Console& console, OpenFailure failure, const std::string& name) {
+void put_open_error(device::Console& console, OpenFailure failure, const std::string& name) {
   if (failure == OpenFailure::none) return;
   if (failure == OpenFailure::file1) {
     console.beep();

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "compare/read_ahead.h"
+#include "device/console.h"
 #include "platform/coordinates.h"
 #include "platform/file.h"
-#include "report/console.h"
 
 namespace compare {
 
@@ -132,6 +132,6 @@ class ComparedFiles {
 };
 
 // The open-error report of file 1 (with its bell) or file 2.
-void put_open_error(report::Console& console, OpenFailure failure, const std::string& name);
+void put_open_error(device::Console& console, OpenFailure failure, const std::string& name);
 
 }  // namespace compare

@@ -18,7 +18,7 @@
 namespace compare {
 namespace {
 
-using report::esc_at_poll;
+using device::esc_at_poll;
 
 TEST(OpenFilesTest, ChecksThenOpensFileOneBeforeFileTwo) {
   MemoryFileLayer layer;
@@ -203,7 +203,7 @@ TEST_F(HoleSkipTest, DataWrittenWhileAPollWaitsInsideASkippedStretchIsCompared) 
   // Poll 250 is one of the hole's counted passes (209 to 308); while it waits for its
   // input, a byte is written into the hole of file 2, which then holds data there.
   static constexpr std::int64_t written_at = 600005;
-  report::ScriptedKeyboard keyboard;
+  device::ScriptedKeyboard keyboard;
   keyboard.wait_after_poll = 250;
   keyboard.on_wait = [this] {
     memory.files["b"][written_at] = 'Z';

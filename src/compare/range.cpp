@@ -15,7 +15,7 @@ Range fix_range(std::int64_t start_offset, std::int64_t end_offset, std::int64_t
   return range;
 }
 
-void put_range_header(report::Console& console, const Range& range) {
+void put_range_header(device::Console& console, const Range& range) {
   console.put_text("Comparison START OFFSET::");
   console.put_number(range.start_offset);
   console.put_line(range.start_offset == 0 ? "(FIRST byte)" : "");

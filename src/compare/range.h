@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "report/console.h"
+#include "device/console.h"
 
 namespace compare {
 
@@ -19,6 +19,6 @@ Range fix_range(std::int64_t start_offset, std::int64_t end_offset, std::int64_t
                 std::int64_t file2_length);
 
 // The START and END lines and the ESC hint.
-void put_range_header(report::Console& console, const Range& range);
+void put_range_header(device::Console& console, const Range& range);
 
 }  // namespace compare

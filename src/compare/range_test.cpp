@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "report/string_sink_test_support.h"
+#include "device/string_sink_test_support.h"
 
 namespace compare {
 namespace {
@@ -64,8 +64,8 @@ TEST(RangeHeaderTest, ShowsBothEndsAndTheEscHintInSixLines) {
        "Comparison END OFFSET:: 0 (LAST byte)"},
   };
   for (const HeaderCase& c : cases) {
-    report::StringSink sink;
-    report::Console console(sink);
+    device::StringSink sink;
+    device::Console console(sink);
     put_range_header(console, c.range);
     EXPECT_EQ(console.lines_put(), 6) << c.name;
     console.flush();

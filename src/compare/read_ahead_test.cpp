@@ -15,7 +15,7 @@
 namespace compare {
 namespace {
 
-using report::esc_at_poll;
+using device::esc_at_poll;
 
 // The fills grow from the first one to the size; a size below the first fill is read
 // whole each time.

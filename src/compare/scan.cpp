@@ -78,7 +78,7 @@ report::Flow skip_zero_windows(const ScanContext& context, const Range& range,
   std::int64_t passes = std::min(zero_windows, to_end);
   // The polls may stop short after one that waited for input; the passes after it look
   // at the files again.
-  report::Polls polls = context.keyboard.poll_many(passes);
+  device::Polls polls = context.keyboard.poll_many(passes);
   report::Flow flow = report::react_to_key(context.console, polls.key);
   if (polls.count == to_end) {
     if (flow == report::Flow::go_on) return report::Flow::range_done;

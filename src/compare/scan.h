@@ -10,9 +10,9 @@
 
 #include "compare/file_access.h"
 #include "compare/range.h"
-#include "report/console.h"
+#include "device/console.h"
+#include "device/keyboard.h"
 #include "report/format_writer.h"
-#include "report/keyboard.h"
 #include "report/pager.h"
 #include "report/status_line.h"
 
@@ -44,13 +44,13 @@ class Findings {
 // pause; "No differences encountered ..." at the end of a range without one.
 class ReportedFindings final : public Findings {
  public:
-  ReportedFindings(report::Console& console, report::Pager& pager)
+  ReportedFindings(device::Console& console, report::Pager& pager)
       : console_(console), pager_(pager) {}
   report::Flow difference(std::int64_t offset, unsigned char x1, unsigned char x2) override;
   void range_done() override;
 
  private:
-  report::Console& console_;
+  device::Console& console_;
   report::Pager& pager_;
 };
 
@@ -65,8 +65,8 @@ class FirstFinding final : public Findings {
 
 struct ScanContext {
   ComparedFiles& files;
-  report::Console& console;  // for the abort lines
-  report::Keyboard& keyboard;
+  device::Console& console;  // for the abort lines
+  device::Keyboard& keyboard;
   Findings& findings;
   report::StatusLine* status = nullptr;           // told where each pass has come to; null: none
   report::ListingFlush* listing_flush = nullptr;  // the same; null: none

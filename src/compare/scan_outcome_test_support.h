@@ -13,10 +13,10 @@
 #include "compare/file_access.h"
 #include "compare/range.h"
 #include "compare/scan.h"
-#include "report/console.h"
+#include "device/console.h"
+#include "device/scripted_keyboard_test_support.h"
+#include "device/string_sink_test_support.h"
 #include "report/pager.h"
-#include "report/scripted_keyboard_test_support.h"
-#include "report/string_sink_test_support.h"
 
 namespace compare {
 
@@ -38,10 +38,10 @@ inline std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 
 // Scans "a" and "b" over [start, end] with this keyboard, no page pauses.
 inline Outcome scan_outcome(FileLayer& layer, std::size_t read_ahead_size, std::int64_t start,
-                            std::int64_t end, report::ScriptedKeyboard& keyboard) {
+                            std::int64_t end, device::ScriptedKeyboard& keyboard) {
   Outcome outcome;
-  report::StringSink sink;
-  report::Console console(sink);
+  device::StringSink sink;
+  device::Console console(sink);
   ComparedFiles files(layer, read_ahead_size);
   EXPECT_EQ(files.open_files("a", "b"), OpenFailure::none);
   Range range =
@@ -62,7 +62,7 @@ inline Outcome scan_outcome(FileLayer& layer, std::size_t read_ahead_size, std::
 // The same with these keys, then no key or (end_after_keys) the end of the input.
 inline Outcome scan_outcome(FileLayer& layer, std::size_t read_ahead_size, std::int64_t start,
                             std::int64_t end, const std::deque<int>& keys, bool end_after_keys) {
-  report::ScriptedKeyboard keyboard(keys, end_after_keys);
+  device::ScriptedKeyboard keyboard(keys, end_after_keys);
   return scan_outcome(layer, read_ahead_size, start, end, keyboard);
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "compare/memory_files_test_support.h"
-#include "report/scripted_keyboard_test_support.h"
-#include "report/string_sink_test_support.h"
+#include "device/scripted_keyboard_test_support.h"
+#include "device/string_sink_test_support.h"
 
 namespace compare {
 namespace {
@@ -64,9 +64,9 @@ class ScanTest : public testing::Test {
   }
 
   MemoryFileLayer layer;
-  report::StringSink sink;
-  report::Console console{sink};
-  report::ScriptedKeyboard keyboard;
+  device::StringSink sink;
+  device::Console console{sink};
+  device::ScriptedKeyboard keyboard;
   // The offset of file 1's window at each poll: a pass polls once after it, so these
   // show the passes.
   std::vector<std::int64_t> windows_at_polls;
@@ -162,7 +162,7 @@ TEST_F(ScanTest, EndInsideAByteScanStopsBeforeTheNextPosition) {
 TEST_F(ScanTest, EscAbortsAtThePollThatReadsIt) {
   std::string a(300, 'x');
   layer.files = {{"a", a}, {"b", std::string(300, 'y')}};
-  keyboard.keys = {0, 'k', 3, 0, report::esc_key};
+  keyboard.keys = {0, 'k', 3, 0, device::esc_key};
   EXPECT_EQ(run_scan(), report::Flow::aborted);
   // Four positions pass, the fifth poll aborts before offset 4 is looked at.
   EXPECT_EQ(reported(), (std::vector<std::int64_t>{0, 1, 2, 3}));
@@ -203,9 +203,9 @@ TEST(FirstFindingTest, TheFirstDifferenceEndsTheScan) {
     if (c.first >= 0) b[c.first] = 'y';
     if (c.second >= 0) b[c.second] = 'y';
     layer.files = {{"a", std::string(50000, 'x')}, {"b", b}};
-    report::StringSink sink;
-    report::Console console(sink);
-    report::NoKeys keyboard;
+    device::StringSink sink;
+    device::Console console(sink);
+    device::NoKeys keyboard;
     ComparedFiles files(layer, 0);
     ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
     FirstFinding first;

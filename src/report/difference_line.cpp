@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "device/text.h"
 #include "platform/verify.h"
-#include "report/text.h"
 
 namespace report {
 
@@ -73,9 +73,9 @@ class LineBuilder {
     ends_[pieces_++] = length_;
   }
 
-  void write(Console& console) const {
-    if (console.column() == Column::first() &&
-        length_ <= static_cast<std::size_t>(Console::line_width)) {
+  void write(device::Console& console) const {
+    if (console.column() == device::Column::first() &&
+        length_ <= static_cast<std::size_t>(device::Console::line_width)) {
       // Every piece fits where it stands: the whole line goes out at once.
       console.put_line(std::string_view(text_, length_));
       return;
@@ -179,14 +179,14 @@ void store(char* at, std::uint64_t word) {
 }
 
 // Redirected output drops a byte 0, which would shorten the line.
-bool fixed_layout_fits(const Console& console, std::int64_t offset, const ByteFields& f1,
+bool fixed_layout_fits(const device::Console& console, std::int64_t offset, const ByteFields& f1,
                        const ByteFields& f2) {
   return offset >= 0 && offset < fixed_layout_limit && f1.character != 0 && f2.character != 0 &&
          console.plain_line_ready();
 }
 
 // The layout goes into the console's buffer and its fields are filled there.
-void put_fixed_layout(Console& console, std::int64_t offset, const ByteFields& f1,
+void put_fixed_layout(device::Console& console, std::int64_t offset, const ByteFields& f1,
                       const ByteFields& f2) {
   char* line =
       console.put_plain_line_layout(std::string_view(fixed_layout, sizeof fixed_layout - 1));
@@ -207,16 +207,16 @@ namespace {
 
 // Piece by piece, for the lines the fixed layout does not fit; kept out of line so that
 // the common line pays nothing for its room.
-[[gnu::noinline]] void put_pieces(Console& console, std::int64_t offset, unsigned char x1,
+[[gnu::noinline]] void put_pieces(device::Console& console, std::int64_t offset, unsigned char x1,
                                   unsigned char x2) {
   LineBuilder line;
-  char* field = line.cursor(8 + number_text_room);
+  char* field = line.cursor(8 + device::number_text_room);
   std::copy_n("OFFSET::", 8, field);
-  line.close_piece(8 + offset_field_text(offset, field + 8));
+  line.close_piece(8 + device::offset_field_text(offset, field + 8));
   line.piece("\xFAHex ");
-  static_assert(number_text_room >= 7);
-  field = line.cursor(number_text_room);
-  std::size_t hex_length = hex_text(offset, field);
+  static_assert(device::number_text_room >= 7);
+  field = line.cursor(device::number_text_room);
+  std::size_t hex_length = device::hex_text(offset, field);
   while (hex_length < 7)
     field[hex_length++] = ' ';
   line.close_piece(hex_length);
@@ -239,7 +239,7 @@ namespace {
 
 }  // namespace
 
-void put_difference_line(Console& console, std::int64_t offset, unsigned char x1,
+void put_difference_line(device::Console& console, std::int64_t offset, unsigned char x1,
                          unsigned char x2) {
   if (fixed_layout_fits(console, offset, byte_fields[x1], byte_fields[x2])) {
     put_fixed_layout(console, offset, byte_fields[x1], byte_fields[x2]);

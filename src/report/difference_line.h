@@ -4,10 +4,11 @@
 
 #include <cstdint>
 
-#include "report/console.h"
+#include "device/console.h"
 
 namespace report {
 
-void put_difference_line(Console& console, std::int64_t offset, unsigned char x1, unsigned char x2);
+void put_difference_line(device::Console& console, std::int64_t offset, unsigned char x1,
+                         unsigned char x2);
 
 }  // namespace report

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "report/string_sink_test_support.h"
+#include "device/string_sink_test_support.h"
 
 namespace report {
 namespace {
 
 std::string line_of(std::int64_t offset, unsigned char x1, unsigned char x2) {
-  StringSink sink;
+  device::StringSink sink;
   {
-    Console console(sink);
+    device::Console console(sink);
     put_difference_line(console, offset, x1, x2);
   }
   return sink.bytes;
@@ -112,8 +112,8 @@ TEST(DifferenceLineTest, ExtremeOffsetsComeOutWhole) {
 }
 
 TEST(DifferenceLineTest, OffsetFieldPassesNoFitRuleAndTheNextPieceStartsALine) {
-  StringSink sink;
-  Console console(sink);
+  device::StringSink sink;
+  device::Console console(sink);
   console.put_text(std::string(78, 'x'));
   put_difference_line(console, 5, 48, 49);
   console.flush();

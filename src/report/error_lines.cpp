@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "report/text.h"
+#include "device/text.h"
 
 namespace report {
 
@@ -28,7 +28,7 @@ std::string safe_text(std::string_view text) {
       ++at;
       continue;
     }
-    std::size_t length = c >= 0x80 ? utf8_sequence_length(text, at) : 0;
+    std::size_t length = c >= 0x80 ? device::utf8_sequence_length(text, at) : 0;
     // U+0080 to U+009F, the C1 controls, which some terminals obey in UTF-8 too.
     bool c1_control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
     if (length > 0 && !c1_control) {

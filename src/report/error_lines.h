@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/console.h"
+#include "device/console.h"
 
 namespace report {
 
@@ -19,14 +19,14 @@ std::string safe_text(std::string_view text);
 class ErrorLines {
  public:
   // sink is standard error, or a test's capture.
-  explicit ErrorLines(OutputSink& sink) : sink_(sink) {}
+  explicit ErrorLines(device::OutputSink& sink) : sink_(sink) {}
   // One line, written at once, as safe_text shows it.
   void put(std::string_view text);
   // The line that follows an error of the command line.
   void put_try_help();
 
  private:
-  OutputSink& sink_;
+  device::OutputSink& sink_;
 };
 
 }  // namespace report

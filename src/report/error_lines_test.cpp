@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "report/string_sink_test_support.h"
+#include "device/string_sink_test_support.h"
 
 namespace report {
 namespace {
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorLinesTest, EachLineIsSafeAndEndsInLf) {
-  StringSink sink;
+  device::StringSink sink;
   ErrorLines errors(sink);
   errors.put("cannot open '\x1b]0;x\a': No such file or directory");
   errors.put_try_help();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "report/text.h"
+#include "device/text.h"
 
 namespace report {
 
@@ -12,7 +12,7 @@ constexpr char hex_digits[] = "0123456789ABCDEF";
 
 // Decimal digits of a 64-bit offset; returns the count.
 std::size_t put_decimal(std::int64_t n, char* out) {
-  return unsigned_digits(static_cast<std::uint64_t>(n), out);
+  return device::unsigned_digits(static_cast<std::uint64_t>(n), out);
 }
 
 // The three digits of a byte value without leading zeros.
@@ -37,8 +37,8 @@ void append_escape(unsigned char c, std::string& out) {
 }
 
 void append_number(std::int64_t n, std::string& out) {
-  char digits[number_text_room];
-  std::size_t length = decimal_text(n, digits);
+  char digits[device::number_text_room];
+  std::size_t length = device::decimal_text(n, digits);
   // decimal_text gives a sign position; JSON has a minus or nothing.
   if (digits[0] == ' ') {
     out.append(digits + 1, length - 1);
@@ -55,7 +55,7 @@ void append_json_string(std::string_view bytes, std::string& out) {
   while (i < bytes.size()) {
     auto c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x80) {
-      std::size_t length = utf8_sequence_length(bytes, i);
+      std::size_t length = device::utf8_sequence_length(bytes, i);
       if (length == 0) {
         append_escape(c, out);
         ++i;
@@ -93,7 +93,7 @@ void append_json_string(std::string_view bytes, std::string& out) {
   out += '"';
 }
 
-FormatWriter::FormatWriter(Format format, OutputSink& sink)
+FormatWriter::FormatWriter(Format format, device::OutputSink& sink)
     : format_(format), sink_(sink), buffer_(std::make_unique<char[]>(block_size)) {}
 
 std::size_t FormatWriter::plain_line(std::int64_t offset, unsigned char x1, unsigned char x2,
@@ -101,7 +101,7 @@ std::size_t FormatWriter::plain_line(std::int64_t offset, unsigned char x1, unsi
   char* p = out;
   p += put_decimal(offset, p);
   *p++ = ' ';
-  p += hex_text(offset, p);
+  p += device::hex_text(offset, p);
   p[0] = ' ';
   p[1] = hex_digits[x1 >> 4];
   p[2] = hex_digits[x1 & 15];

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/console.h"
-#include "report/keyboard.h"
+#include "device/console.h"
+#include "device/keyboard.h"
 
 namespace report {
 
@@ -36,7 +36,7 @@ class FormatWriter {
  public:
   static constexpr std::size_t block_size = std::size_t{1} << 18;
 
-  FormatWriter(Format format, OutputSink& sink);
+  FormatWriter(Format format, device::OutputSink& sink);
   FormatWriter(const FormatWriter&) = delete;
   FormatWriter& operator=(const FormatWriter&) = delete;
 
@@ -79,7 +79,7 @@ class FormatWriter {
   void close_run();
 
   Format format_;
-  OutputSink& sink_;
+  device::OutputSink& sink_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::int64_t differences_ = 0;
@@ -95,9 +95,9 @@ class FormatWriter {
 class ListingFlush {
  public:
   static constexpr std::int64_t interval_ms = 50;
-  static constexpr std::int64_t passes_per_clock_check = PollPacer::polls_per_clock_check;
+  static constexpr std::int64_t passes_per_clock_check = device::PollPacer::polls_per_clock_check;
 
-  ListingFlush(FormatWriter& listing, Clock clock)
+  ListingFlush(FormatWriter& listing, device::Clock clock)
       : listing_(listing), pacer_(interval_ms, std::move(clock)) {}
 
   // Called once a pass with the offset reached: most calls only count.
@@ -109,7 +109,7 @@ class ListingFlush {
   void check(std::int64_t offset);
 
   FormatWriter& listing_;
-  PollPacer pacer_;
+  device::PollPacer pacer_;
   std::int64_t last_flush_ms_ = 0;
 };
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/string_sink_test_support.h"
+#include "device/string_sink_test_support.h"
 
 namespace report {
 namespace {
@@ -19,7 +19,7 @@ struct Difference {
 };
 
 // Every write the sink saw, one string each.
-class BlockSink final : public OutputSink {
+class BlockSink final : public device::OutputSink {
  public:
   void write(const char* data, std::size_t size) override { blocks.emplace_back(data, size); }
   std::string all() const {
@@ -33,7 +33,7 @@ class BlockSink final : public OutputSink {
 
 std::string listing(Format format, const std::vector<Difference>& differences,
                     const ListingEnd& end = {}) {
-  StringSink sink;
+  device::StringSink sink;
   FormatWriter writer(format, sink);
   for (const Difference& d : differences)
     writer.put_difference(d.offset, d.x1, d.x2);
@@ -191,7 +191,7 @@ TEST(ListingBlocksTest, LargeListingsGoOutInWholeBlocks) {
 
 // Ten million differing bytes in a row are one line however they arrive.
 TEST(ListingBlocksTest, OneRunOfTenMillionIsOneLine) {
-  StringSink sink;
+  device::StringSink sink;
   FormatWriter writer(Format::ranges, sink);
   for (std::int64_t offset = 5; offset < 10000005; ++offset)
     writer.put_difference(offset, 0, 1);

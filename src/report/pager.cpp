@@ -2,19 +2,20 @@
 
 namespace report {
 
-Flow abort_run(Console& console) {
+Flow abort_run(device::Console& console) {
   console.put_line("");
   console.put_line("PROGRAM ABORTED (<ESC> key was pressed)");
   return Flow::aborted;
 }
 
-Flow react_to_key(Console& console, int key_code) {
-  if (key_code == input_ended) return Flow::input_ended;
-  if (key_code == esc_key) return abort_run(console);
+Flow react_to_key(device::Console& console, int key_code) {
+  if (key_code == device::input_ended) return Flow::input_ended;
+  if (key_code == device::esc_key) return abort_run(console);
   return Flow::go_on;
 }
 
-Pager::Pager(Console& console, Keyboard& keyboard, std::int64_t page_length, std::int64_t run_start)
+Pager::Pager(device::Console& console, device::Keyboard& keyboard, std::int64_t page_length,
+             std::int64_t run_start)
     : console_(console), keyboard_(keyboard), page_length_(page_length), page_start_(run_start) {}
 
 Flow Pager::page_check() {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "report/console.h"
-#include "report/keyboard.h"
+#include "device/console.h"
+#include "device/keyboard.h"
 #include "report/status_line.h"
 
 namespace report {
@@ -15,18 +15,19 @@ namespace report {
 enum class Flow { go_on, range_done, aborted, input_ended, stopped };
 
 // Writes the abort lines; the caller then ends the run.
-Flow abort_run(Console& console);
+Flow abort_run(device::Console& console);
 
 // What a poll means for the scan: ESC aborts (after the abort lines), the end of the
 // input ends the run, anything else is ignored.
-Flow react_to_key(Console& console, int key_code);
+Flow react_to_key(device::Console& console, int key_code);
 
 class Pager {
  public:
   // The console counts the lines; the pager only marks where the page began. run_start is
   // the console's lines_put() when the run began: the banner and header lines fill the
   // first page too.
-  Pager(Console& console, Keyboard& keyboard, std::int64_t page_length, std::int64_t run_start);
+  Pager(device::Console& console, device::Keyboard& keyboard, std::int64_t page_length,
+        std::int64_t run_start);
 
   // Called after each difference line; pauses when the page is full.
   Flow page_check();
@@ -38,8 +39,8 @@ class Pager {
   std::int64_t line_count() const { return console_.lines_put() - page_start_; }
 
  private:
-  Console& console_;
-  Keyboard& keyboard_;
+  device::Console& console_;
+  device::Keyboard& keyboard_;
   std::int64_t page_length_;
   std::int64_t page_start_;
   StatusLine* status_ = nullptr;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "device/scripted_keyboard_test_support.h"
+#include "device/string_sink_test_support.h"
 #include "report/difference_line.h"
-#include "report/scripted_keyboard_test_support.h"
-#include "report/string_sink_test_support.h"
 
 namespace report {
 namespace {
@@ -17,7 +17,7 @@ const std::string prompt = "Press <ANY KEY> to continue or <ESC> to abort...";
 const std::string abort_lines = "\r\nPROGRAM ABORTED (<ESC> key was pressed)\r\n";
 
 // The run's banner and header lines, as many as the run puts before the scan.
-void put_header(Console& console, int lines) {
+void put_header(device::Console& console, int lines) {
   for (int line = 0; line < lines; ++line)
     console.put_line("header");
 }
@@ -25,7 +25,8 @@ void put_header(Console& console, int lines) {
 // Puts difference lines at offsets from `offset` on, each followed by the page check,
 // until `lines` are put or the check ends the run; returns the difference lines after
 // which the pager paused, counted from 1.
-std::vector<int> pauses_over(Console& console, Pager& pager, int lines, std::int64_t offset = 0) {
+std::vector<int> pauses_over(device::Console& console, Pager& pager, int lines,
+                             std::int64_t offset = 0) {
   std::vector<int> pauses;
   for (int line = 1; line <= lines; ++line) {
     put_difference_line(console, offset + line - 1, 'a', 'b');
@@ -55,9 +56,9 @@ TEST(PagerTest, PausesWhenTheLinesSinceTheRunOrTheLastPauseFillThePage) {
       {"page 1 with no header pauses at every line", 1, 0, 4, {1, 2, 3, 4}},
   };
   for (const PageCase& c : cases) {
-    StringSink sink;
-    Console console(sink);
-    ScriptedKeyboard keys(std::deque<int>(c.pauses.size(), 'k'), true);
+    device::StringSink sink;
+    device::Console console(sink);
+    device::ScriptedKeyboard keys(std::deque<int>(c.pauses.size(), 'k'), true);
     put_header(console, c.header_lines);
     Pager pager(console, keys, c.page_length, 0);
     EXPECT_EQ(pauses_over(console, pager, c.difference_lines), c.pauses) << c.name;
@@ -65,10 +66,10 @@ TEST(PagerTest, PausesWhenTheLinesSinceTheRunOrTheLastPauseFillThePage) {
 }
 
 TEST(PagerTest, CountsFromTheStartOfTheRunNotOfTheConsole) {
-  StringSink sink;
-  Console console(sink);
+  device::StringSink sink;
+  device::Console console(sink);
   put_header(console, 5);  // written before this run began
-  ScriptedKeyboard keys(std::deque<int>{'k'}, true);
+  device::ScriptedKeyboard keys(std::deque<int>{'k'}, true);
   const std::int64_t run_start = console.lines_put();
   put_header(console, 14);
   Pager pager(console, keys, 15, run_start);
@@ -77,9 +78,9 @@ TEST(PagerTest, CountsFromTheStartOfTheRunNotOfTheConsole) {
 
 TEST(PagerTest, ADifferenceLineBrokenByTheFitRuleCountsOnce) {
   // From 1000000000 on the line is 81 characters: it takes two console lines.
-  StringSink sink;
-  Console console(sink);
-  ScriptedKeyboard keys(std::deque<int>{'k', 'k'}, true);
+  device::StringSink sink;
+  device::Console console(sink);
+  device::ScriptedKeyboard keys(std::deque<int>{'k', 'k'}, true);
   put_header(console, 14);
   Pager pager(console, keys, 16, 0);
   EXPECT_EQ(pauses_over(console, pager, 20, 1000000000), (std::vector<int>{2, 18}));
@@ -96,9 +97,9 @@ TEST(PagerTest, ADifferenceLineBrokenByTheFitRuleCountsOnce) {
 TEST(PagerTest, AWrappedHeaderLineCountsOnce) {
   // A long piece runs on over the line's end, a later one starts a new line first: each
   // header line put still counts one.
-  StringSink sink;
-  Console console(sink);
-  ScriptedKeyboard keys(std::deque<int>{'k'}, true);
+  device::StringSink sink;
+  device::Console console(sink);
+  device::ScriptedKeyboard keys(std::deque<int>{'k'}, true);
   console.put_text("Now Comparing... '");
   console.put_text(std::string(100, 'A'));
   console.put_line("'");
@@ -109,9 +110,9 @@ TEST(PagerTest, AWrappedHeaderLineCountsOnce) {
 }
 
 TEST(PagerTest, ThePromptLineIsNoLineOfThePage) {
-  StringSink sink;
-  Console console(sink);
-  ScriptedKeyboard keys(std::deque<int>{'k', 'k'}, true);
+  device::StringSink sink;
+  device::Console console(sink);
+  device::ScriptedKeyboard keys(std::deque<int>{'k', 'k'}, true);
   Pager pager(console, keys, 2, 0);
   EXPECT_EQ(pauses_over(console, pager, 4), (std::vector<int>{2, 4}));
   EXPECT_EQ(pager.line_count(), 0);
@@ -131,13 +132,13 @@ TEST(PagerTest, ThePauseWaitsForAKeyAndEscOrTheEndOfInputEndsTheRun) {
       {"any key continues", {'k'}, Flow::go_on, "\r\n"},
       {"Ctrl-C is a key like any other", {3}, Flow::go_on, "\r\n"},
       {"no key is waited past", {0, 0, 'k'}, Flow::go_on, "\r\n"},
-      {"ESC aborts on the prompt's line", {0, esc_key}, Flow::aborted, abort_lines},
+      {"ESC aborts on the prompt's line", {0, device::esc_key}, Flow::aborted, abort_lines},
       {"the end of the input ends the run", {0}, Flow::input_ended, ""},
   };
   for (const PauseKeyCase& c : cases) {
-    StringSink sink;
-    Console console(sink);
-    ScriptedKeyboard keys(c.keys, true);
+    device::StringSink sink;
+    device::Console console(sink);
+    device::ScriptedKeyboard keys(c.keys, true);
     Pager pager(console, keys, 1, 0);
     console.put_line("line");
     EXPECT_EQ(pager.page_check(), c.flow) << c.name;
@@ -148,15 +149,19 @@ TEST(PagerTest, ThePauseWaitsForAKeyAndEscOrTheEndOfInputEndsTheRun) {
 
 TEST(ReactToKeyTest, OnlyEscAndTheEndOfInputEndTheRun) {
   const std::pair<int, Flow> cases[] = {
-      {0, Flow::go_on},  {'k', Flow::go_on},       {3, Flow::go_on},
-      {13, Flow::go_on}, {esc_key, Flow::aborted}, {input_ended, Flow::input_ended},
+      {0, Flow::go_on},
+      {'k', Flow::go_on},
+      {3, Flow::go_on},
+      {13, Flow::go_on},
+      {device::esc_key, Flow::aborted},
+      {device::input_ended, Flow::input_ended},
   };
   for (auto [key, flow] : cases) {
-    StringSink sink;
-    Console console(sink);
+    device::StringSink sink;
+    device::Console console(sink);
     EXPECT_EQ(react_to_key(console, key), flow) << key;
     console.flush();
-    EXPECT_EQ(sink.bytes, key == esc_key ? abort_lines : "") << key;
+    EXPECT_EQ(sink.bytes, key == device::esc_key ? abort_lines : "") << key;
   }
 }
 

@@ -58,7 +58,7 @@ std::string status_text(const ScanProgress& progress, std::int64_t columns, bool
   return text;
 }
 
-StatusLine::StatusLine(StatusTarget& target, Clock clock, std::int64_t start_offset,
+StatusLine::StatusLine(StatusTarget& target, device::Clock clock, std::int64_t start_offset,
                        std::int64_t end_offset, bool esc_aborts)
     : target_(target),
       clock_(std::move(clock)),

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/keyboard.h"
+#include "device/keyboard.h"
 
 namespace report {
 
@@ -42,11 +42,11 @@ class StatusLine {
   static constexpr std::int64_t first_after_ms = 1000;
   static constexpr std::int64_t redraw_interval_ms = 200;
   // Passes between readings of the clock while passes come quickly.
-  static constexpr std::int64_t passes_per_clock_check = PollPacer::polls_per_clock_check;
+  static constexpr std::int64_t passes_per_clock_check = device::PollPacer::polls_per_clock_check;
 
   // Started when the scan starts.
-  StatusLine(StatusTarget& target, Clock clock, std::int64_t start_offset, std::int64_t end_offset,
-             bool esc_aborts);
+  StatusLine(StatusTarget& target, device::Clock clock, std::int64_t start_offset,
+             std::int64_t end_offset, bool esc_aborts);
   ~StatusLine();
   StatusLine(const StatusLine&) = delete;
   StatusLine& operator=(const StatusLine&) = delete;
@@ -68,12 +68,12 @@ class StatusLine {
   void check(std::int64_t offset);
 
   StatusTarget& target_;
-  Clock clock_;
+  device::Clock clock_;
   std::int64_t start_offset_;
   std::int64_t end_offset_;
   bool esc_aborts_;
   std::int64_t started_ms_;
-  PollPacer pacer_;
+  device::PollPacer pacer_;
   std::int64_t last_draw_ms_ = 0;
   std::int64_t paused_ms_ = 0;
   bool shown_ = false;

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "device/console.h"
 #include "platform/terminal_session.h"
-#include "report/console.h"
 #include "report/status_line.h"
 
 namespace report {
@@ -16,7 +16,7 @@ namespace report {
 // out first, so that the cursor leaves the output area only between whole writes.
 class LastRowStatus final : public StatusTarget {
  public:
-  LastRowStatus(Console& console, platform::TerminalSession& terminal)
+  LastRowStatus(device::Console& console, platform::TerminalSession& terminal)
       : console_(console), terminal_(terminal) {}
   std::int64_t columns() override;
   void show(std::string_view text) override;
@@ -26,7 +26,7 @@ class LastRowStatus final : public StatusTarget {
   // After the terminal grew taller: erases the row the line stood on when it is still there.
   void erase_left_behind();
 
-  Console& console_;
+  device::Console& console_;
   platform::TerminalSession& terminal_;
   std::int64_t row_ = 0;  // where the line stands; 0: nowhere
 };

@@ -4,8 +4,8 @@
 #include <new>
 #include <string_view>
 
+#include "device/console.h"
 #include "platform/output.h"
-#include "report/console.h"
 #include "report/fatal_places.h"
 
 namespace run {
@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::string_view message = "Out of memory";
 // The report is put piece by piece into the room the console keeps for it.
-static_assert(message.size() <= report::Console::spare_piece_size);
-static_assert(report::fatal_place::run_sequence.size() <= report::Console::spare_piece_size);
+static_assert(message.size() <= device::Console::spare_piece_size);
+static_assert(report::fatal_place::run_sequence.size() <= device::Console::spare_piece_size);
 
 platform::TerminalSession* terminal_to_give_back = nullptr;
 const RunIo* run_under_way = nullptr;
@@ -36,7 +36,7 @@ void write_piece(std::string_view text) {
   } else if (run_under_way != nullptr) {
     try {
       put_fatal_report(*run_under_way, message, report::fatal_place::run_sequence);
-    } catch (const report::ReaderGone&) {
+    } catch (const device::ReaderGone&) {
       // Nobody reads the report: the process ends all the same.
     }
   } else {

@@ -9,19 +9,19 @@
 #include <utility>
 #include <vector>
 
+#include "device/console.h"
+#include "device/keyboard.h"
+#include "device/screen_setup.h"
+#include "device/terminal_keyboard.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "platform/terminal_session.h"
 #include "platform/verify.h"
-#include "report/console.h"
 #include "report/error_lines.h"
 #include "report/fatal_places.h"
-#include "report/keyboard.h"
-#include "report/screen_setup.h"
 #include "report/status_targets.h"
-#include "report/terminal_keyboard.h"
 #include "run/help.h"
 #include "run/out_of_memory.h"
 #include "run/run.h"
@@ -56,27 +56,27 @@ constexpr std::string_view internal_error = "Internal error";
 
 RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& terminal,
                     bool input_is_terminal, bool output_is_terminal, StatusPlace status_place) {
-  report::DescriptorSink redirected_output(platform::standard_output);
-  report::TerminalSink terminal_output(terminal);
-  std::optional<report::ScreenSetup> setup;
+  device::DescriptorSink redirected_output(platform::standard_output);
+  device::TerminalSink terminal_output(terminal);
+  std::optional<device::ScreenSetup> setup;
   if (output_is_terminal) setup.emplace(terminal);
-  report::Console console(
-      setup ? static_cast<report::OutputSink&>(terminal_output) : redirected_output,
+  device::Console console(
+      setup ? static_cast<device::OutputSink&>(terminal_output) : redirected_output,
       setup ? &setup->screen() : nullptr);
   auto flush = [&console] { console.flush(); };
 
-  std::unique_ptr<report::Keyboard> keys;
-  std::unique_ptr<report::Keyboard> keyboard;
+  std::unique_ptr<device::Keyboard> keys;
+  std::unique_ptr<device::Keyboard> keyboard;
   if (arguments.options.for_scripts()) {
-    keyboard = std::make_unique<report::NoKeys>();
+    keyboard = std::make_unique<device::NoKeys>();
   } else if (input_is_terminal) {
-    keyboard = std::make_unique<report::TerminalKeyboard>(terminal.keys(), flush);
+    keyboard = std::make_unique<device::TerminalKeyboard>(terminal.keys(), flush);
   } else {
-    keys = std::make_unique<report::RedirectedKeyboard>(platform::standard_input, flush);
+    keys = std::make_unique<device::RedirectedKeyboard>(platform::standard_input, flush);
     // Polls flush the output now and then, also while the input has keys waiting: a
     // screen must not lag behind the scan, and a reader of redirected output (tail -f, a
     // pipe into less) must see each line within about 100 ms.
-    keyboard = std::make_unique<report::FlushingKeyboard>(
+    keyboard = std::make_unique<device::FlushingKeyboard>(
         *keys, flush, output_is_terminal ? screen_flush_ms : redirected_flush_ms,
         platform::steady_milliseconds);
   }
@@ -97,12 +97,12 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
 
 // Below the report and after the shell has its terminal back, where the user reads them.
 void put_notes(const std::vector<std::string>& notes) {
-  report::DescriptorSink standard_error(platform::standard_error);
+  device::DescriptorSink standard_error(platform::standard_error);
   report::ErrorLines errors(standard_error);
   try {
     for (const std::string& note : notes)
       errors.put(note);
-  } catch (const report::ReaderGone&) {
+  } catch (const device::ReaderGone&) {
     // Nobody reads standard error.
   }
 }
@@ -111,7 +111,7 @@ void put_notes(const std::vector<std::string>& notes) {
 // terminal is touched.
 int answer(const Arguments& arguments) {
   if (!arguments.error.empty()) {
-    report::DescriptorSink standard_error(platform::standard_error);
+    device::DescriptorSink standard_error(platform::standard_error);
     report::ErrorLines errors(standard_error);
     errors.put(arguments.error);
     errors.put_try_help();
@@ -123,10 +123,10 @@ int answer(const Arguments& arguments) {
   // A reader that has gone wanted no more; any other failure is told, as the shell's own
   // tools tell it.
   if (error != EPIPE) {
-    report::DescriptorSink standard_error(platform::standard_error);
+    device::DescriptorSink standard_error(platform::standard_error);
     try {
       report::ErrorLines(standard_error).put("write error: " + std::string(std::strerror(error)));
-    } catch (const report::ReaderGone&) {
+    } catch (const device::ReaderGone&) {
       // Nobody reads standard error either.
     }
   }
@@ -140,7 +140,7 @@ RunOutcome end_on_fault(const Arguments& arguments, const RunIo& io, std::string
   outcome.trouble = true;
   try {
     if (arguments.options.for_scripts()) {
-      report::DescriptorSink standard_error(platform::standard_error);
+      device::DescriptorSink standard_error(platform::standard_error);
       std::string line = "internal error";
       if (!check_place.empty()) line += " in " + std::string(check_place);
       report::ErrorLines(io.error_output != nullptr ? *io.error_output : standard_error).put(line);
@@ -148,7 +148,7 @@ RunOutcome end_on_fault(const Arguments& arguments, const RunIo& io, std::string
       put_fatal_report(io, internal_error,
                        check_place.empty() ? report::fatal_place::run_sequence : check_place);
     }
-  } catch (const report::ReaderGone&) {
+  } catch (const device::ReaderGone&) {
     // Nobody reads the report: the run ends all the same.
   }
   return outcome;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "compare/memory_files_test_support.h"
+#include "device/console.h"
+#include "device/scripted_keyboard_test_support.h"
+#include "device/string_sink_test_support.h"
 #include "platform/verify.h"
-#include "report/console.h"
-#include "report/scripted_keyboard_test_support.h"
-#include "report/string_sink_test_support.h"
 
 namespace run {
 namespace {
@@ -100,13 +100,13 @@ class EscapedFaultTest : public testing::TestWithParam<EscapeCase> {};
 // opened closed, trouble in the status, and nothing left to escape further.
 TEST_P(EscapedFaultTest, EndsTheRunThroughTheFatalReportWithTheFilesClosed) {
   const EscapeCase& c = GetParam();
-  report::StringSink output;
-  report::StringSink errors;
-  report::ScriptedKeyboard keyboard({'x'});
+  device::StringSink output;
+  device::StringSink errors;
+  device::ScriptedKeyboard keyboard({'x'});
   FaultyFiles files(c.at);
   RunOutcome outcome;
   {
-    report::Console console(output);
+    device::Console console(output);
     RunIo io{console, keyboard, files, c.interactive, &errors};
     ASSERT_NO_THROW(outcome =
                         run_sequence_guarded(Arguments{c.options, {"a.bin", "b.bin"}, ""}, io));

@@ -21,7 +21,7 @@ namespace run {
 
 namespace {
 
-using report::Console;
+using device::Console;
 
 void put_banner(Console& console) {
   console.put_line("");
@@ -332,9 +332,9 @@ void run_to_its_end(const Arguments& arguments, const RunState& run,
 
 RunOutcome run_sequence(const Arguments& arguments, const RunIo& io) {
   RunOutcome outcome;
-  report::DescriptorSink standard_error(platform::standard_error);
+  device::DescriptorSink standard_error(platform::standard_error);
   report::ErrorLines errors(io.error_output != nullptr ? *io.error_output : standard_error);
-  report::DescriptorSink standard_output(platform::standard_output);
+  device::DescriptorSink standard_output(platform::standard_output);
   std::optional<report::FormatWriter> listing;
   if (!arguments.options.quiet && arguments.options.format != Format::classic) {
     listing.emplace(listing_format(arguments.options.format),
@@ -344,7 +344,7 @@ RunOutcome run_sequence(const Arguments& arguments, const RunIo& io) {
   compare::ComparedFiles files(io.files);
   try {
     run_to_its_end(arguments, run, files);
-  } catch (const report::ReaderGone&) {
+  } catch (const device::ReaderGone&) {
     // Whatever the run would still do is for nobody: it ends here, the rest of its output
     // dropped.
     outcome.trouble = true;

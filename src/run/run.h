@@ -11,23 +11,23 @@
 #include "compare/file_access.h"
 #include "compare/range.h"
 #include "compare/scan.h"
-#include "report/console.h"
-#include "report/keyboard.h"
+#include "device/console.h"
+#include "device/keyboard.h"
 #include "report/status_line.h"
 #include "run/command_line.h"
 
 namespace run {
 
 struct RunIo {
-  report::Console& console;
-  report::Keyboard& keyboard;
+  device::Console& console;
+  device::Keyboard& keyboard;
   compare::FileLayer& files;
   // Standard input and output are both the terminal: the fatal report waits for a key.
   bool interactive;
   // Where the error lines of a run for scripts go; null: standard error.
-  report::OutputSink* error_output = nullptr;
+  device::OutputSink* error_output = nullptr;
   // Where the listing of a format goes; null: standard output.
-  report::OutputSink* listing_output = nullptr;
+  device::OutputSink* listing_output = nullptr;
   // Where a long scan shows its status line; null: nowhere.
   report::StatusTarget* status = nullptr;
   // The status line says that ESC aborts: the keys come from the terminal.

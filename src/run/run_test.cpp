@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "compare/memory_files_test_support.h"
-#include "report/scripted_keyboard_test_support.h"
-#include "report/string_sink_test_support.h"
+#include "device/scripted_keyboard_test_support.h"
+#include "device/string_sink_test_support.h"
 
 namespace run {
 namespace {
@@ -172,14 +172,14 @@ const WayOut ways_out[] = {
      .exit_code = 2,
      .quiet = 0,
      .quiet_errors = "",
-     .keys = report::esc_at_poll(2)},
+     .keys = device::esc_at_poll(2)},
     {.name = "ESC after a difference",
      .words = {"a", "b"},
      .files = long_different,
      .exit_code = 1,
      .quiet = 1,
      .quiet_errors = "",
-     .keys = report::esc_at_poll(3)},
+     .keys = device::esc_at_poll(3)},
     {.name = "the end of the key input before any difference",
      .words = {"a", "b"},
      .files = long_equal,
@@ -216,15 +216,15 @@ class WayOutTest : public testing::TestWithParam<WayOut> {
     layer.read_error = c.read_error;
     layer.failing_read = c.failing_read;
     layer.length_error = c.length_error;
-    report::ScriptedKeyboard scripted(c.keys, c.end_after_keys);
-    report::NoKeys no_keys;
-    report::Keyboard& keyboard = options.for_scripts() ? static_cast<report::Keyboard&>(no_keys)
-                                                       : static_cast<report::Keyboard&>(scripted);
-    report::StringSink output;
-    report::StringSink errors;
+    device::ScriptedKeyboard scripted(c.keys, c.end_after_keys);
+    device::NoKeys no_keys;
+    device::Keyboard& keyboard = options.for_scripts() ? static_cast<device::Keyboard&>(no_keys)
+                                                       : static_cast<device::Keyboard&>(scripted);
+    device::StringSink output;
+    device::StringSink errors;
     Ran ran;
     {
-      report::Console console(output);
+      device::Console console(output);
       RunIo io{console, keyboard, layer, false, &errors};
       ran.status = exit_status(options, run_sequence(Arguments{options, c.words, ""}, io));
     }
@@ -318,7 +318,7 @@ const NoteCase note_cases[] = {
      true,
      false,
      {input_ended_at("2")}},
-    {"ESC", {"a", "b"}, {}, report::esc_at_poll(1), false, false, {}},
+    {"ESC", {"a", "b"}, {}, device::esc_at_poll(1), false, false, {}},
     {"an open error", {"a", "c"}, {}, {}, true, false, {}},
     {"the default end before the shorter file's end",
      {"a", "b"},
@@ -399,12 +399,12 @@ const NoteCase note_cases[] = {
 };
 
 // Standard output whose reader has gone: the first write tells, the rest are dropped.
-class GoneSink final : public report::OutputSink {
+class GoneSink final : public device::OutputSink {
  public:
   void write(const char*, std::size_t) override {
     if (told_) return;
     told_ = true;
-    throw report::ReaderGone();
+    throw device::ReaderGone();
   }
 
  private:
@@ -418,16 +418,16 @@ TEST_P(RunNotesTest, TellsWhatTheReportCannot) {
   compare::MemoryFileLayer layer;
   layer.files = {{"a", "x"}, {"b", "y"}};
   layer.far_lengths = c.far_lengths;
-  report::ScriptedKeyboard scripted(c.keys, c.end_after_keys);
-  report::NoKeys no_keys;
+  device::ScriptedKeyboard scripted(c.keys, c.end_after_keys);
+  device::NoKeys no_keys;
   Options options;
   options.quiet = c.quiet;
-  report::Keyboard& keyboard =
-      c.quiet ? static_cast<report::Keyboard&>(no_keys) : static_cast<report::Keyboard&>(scripted);
+  device::Keyboard& keyboard =
+      c.quiet ? static_cast<device::Keyboard&>(no_keys) : static_cast<device::Keyboard&>(scripted);
   GoneSink gone;
-  report::StringSink output;
-  report::StringSink errors;
-  report::Console console(c.reader_goes ? static_cast<report::OutputSink&>(gone) : output);
+  device::StringSink output;
+  device::StringSink errors;
+  device::Console console(c.reader_goes ? static_cast<device::OutputSink&>(gone) : output);
   if (c.reader_goes) scripted.on_poll = [&console] { console.flush(); };
   RunIo io{console, keyboard, layer, false, &errors};
   RunOutcome outcome = run_sequence(Arguments{options, c.words, ""}, io);

@@ -1,8 +1,8 @@
-#include "report/terminal_keyboard.h"
+#include "device/terminal_keyboard.h"
 
 #include <algorithm>
 
-namespace report {
+namespace device {
 
 namespace {
 
@@ -195,4 +195,4 @@ void TerminalKeyboard::discard_and_wait_any() {
   wait_for_key();
 }
 
-}  // namespace report
+}  // namespace device

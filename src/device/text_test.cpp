@@ -1,11 +1,11 @@
-#include "report/text.h"
+#include "device/text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-namespace report {
+namespace device {
 namespace {
 
 // The text of a number as the char-buffer writers give it.
@@ -72,4 +72,4 @@ TEST(TextTest, UnsignedDigitsHaveNoSignAndNoLeadingZeros) {
 }
 
 }  // namespace
-}  // namespace report
+}  // namespace device

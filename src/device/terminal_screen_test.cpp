@@ -1,13 +1,13 @@
-#include "report/terminal_screen.h"
+#include "device/terminal_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "report/console.h"
-#include "report/string_sink_test_support.h"
+#include "device/console.h"
+#include "device/string_sink_test_support.h"
 
-namespace report {
+namespace device {
 namespace {
 
 class TerminalScreenTest : public testing::Test {
@@ -180,4 +180,4 @@ TEST(TerminalConsoleTest, LineEndInsideATextIsAGlyph) {
 }
 
 }  // namespace
-}  // namespace report
+}  // namespace device

@@ -1,8 +1,8 @@
-#include "report/cp437.h"
+#include "device/cp437.h"
 
 #include <array>
 
-namespace report {
+namespace device {
 
 namespace {
 
@@ -91,4 +91,4 @@ const std::array<Glyph, 256>& glyph_table(GlyphSet set) {
   return set == GlyphSet::utf8 ? utf8_table : ascii_table;
 }
 
-}  // namespace report
+}  // namespace device

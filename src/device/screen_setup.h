@@ -8,11 +8,11 @@
 #include <memory>
 #include <optional>
 
+#include "device/console.h"
+#include "device/terminal_screen.h"
 #include "platform/terminal_session.h"
-#include "report/console.h"
-#include "report/terminal_screen.h"
 
-namespace report {
+namespace device {
 
 // Standard output on a terminal. While a write is under way a signal may cut it short
 // anywhere, so until the screen reports where it stands the line counts as open.
@@ -46,4 +46,4 @@ class ScreenSetup {
   std::unique_ptr<TerminalScreen> screen_;
 };
 
-}  // namespace report
+}  // namespace device

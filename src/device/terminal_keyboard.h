@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "device/keyboard.h"
 #include "platform/clock.h"
 #include "platform/key_input.h"
-#include "report/keyboard.h"
 
-namespace report {
+namespace device {
 
 // Sorts terminal bytes into keys. A key the terminal sends as an escape sequence has
 // the code 0; a lone ESC is 27 once no more bytes follow it in time.
@@ -75,4 +75,4 @@ class TerminalKeyboard final : public Keyboard {
   std::int64_t last_look_ms_ = -1;
 };
 
-}  // namespace report
+}  // namespace device

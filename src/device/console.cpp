@@ -1,7 +1,7 @@
-#include "report/console.h"
+#include "device/console.h"
 
-#include "report/screen.h"
-#include "report/text.h"
+#include "device/screen.h"
+#include "device/text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "platform/terminal_session.h"
 #include "platform/verify.h"
 
-namespace report {
+namespace device {
 
 namespace {
 
@@ -203,4 +203,4 @@ void Console::flush() {
   if (screen_) screen_->flushed();
 }
 
-}  // namespace report
+}  // namespace device

@@ -1,11 +1,11 @@
-#include "report/screen_setup.h"
+#include "device/screen_setup.h"
 
 #include <algorithm>
 
 #include "platform/locale.h"
 #include "platform/output.h"
 
-namespace report {
+namespace device {
 
 namespace {
 
@@ -61,4 +61,4 @@ void ScreenSetup::follow_terminal() {
   if (cursor) screen_->cursor_moved_to(cursor->column);
 }
 
-}  // namespace report
+}  // namespace device

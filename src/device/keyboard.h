@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 
-namespace report {
+namespace device {
 
 // Milliseconds on a steady clock; replaceable so that tests need not sleep.
 using Clock = std::function<std::int64_t()>;
@@ -148,4 +148,4 @@ class FlushingKeyboard final : public Keyboard {
   std::int64_t last_flush_ms_ = 0;
 };
 
-}  // namespace report
+}  // namespace device

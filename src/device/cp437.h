@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace report {
+namespace device {
 
 struct Glyph {
   char bytes[4] = {};
@@ -16,4 +16,4 @@ enum class GlyphSet { utf8, ascii };
 
 const std::array<Glyph, 256>& glyph_table(GlyphSet set);
 
-}  // namespace report
+}  // namespace device

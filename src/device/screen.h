@@ -8,7 +8,7 @@
 
 #include "platform/coordinates.h"
 
-namespace report {
+namespace device {
 
 using platform::Column;
 
@@ -28,4 +28,4 @@ class Screen {
   virtual void flushed() = 0;
 };
 
-}  // namespace report
+}  // namespace device

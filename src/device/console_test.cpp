@@ -1,4 +1,4 @@
-#include "report/console.h"
+#include "device/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "device/string_sink_test_support.h"
 #include "platform/verify.h"
-#include "report/string_sink_test_support.h"
 
-namespace report {
+namespace device {
 namespace {
 
 class ConsoleTest : public testing::Test {
@@ -151,9 +151,9 @@ TEST_F(ConsoleTest, LongOutputKeepsItsOrderAcrossFlushes) {
 }
 
 }  // namespace
-}  // namespace report
+}  // namespace device
 
-namespace report {
+namespace device {
 namespace {
 
 // A pipe whose reader has gone: the first write tells, by ReaderGone, and every write
@@ -198,4 +198,4 @@ TEST(DescriptorSinkTest, FullDeviceIsIgnoredAndToldOnce) {
 }
 
 }  // namespace
-}  // namespace report
+}  // namespace device

@@ -1,4 +1,4 @@
-#include "report/terminal_keyboard.h"
+#include "device/terminal_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace report {
+namespace device {
 namespace {
 
 // Keys a test has typed, in the pieces in which the terminal would deliver them, with
@@ -267,4 +267,4 @@ TEST_F(TerminalKeyboardTest, FatalWaitThrowsAwayTypeAheadThenTakesAnyKey) {
 }
 
 }  // namespace
-}  // namespace report
+}  // namespace device

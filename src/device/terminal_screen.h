@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "report/cp437.h"
-#include "report/screen.h"
+#include "device/cp437.h"
+#include "device/screen.h"
 
-namespace report {
+namespace device {
 
 // The rows are the terminal's business: it scrolls the output area by itself at each
 // line end, so only the column is kept here.
@@ -45,4 +45,4 @@ class TerminalScreen final : public Screen {
   std::function<void(bool)> on_flushed_;
 };
 
-}  // namespace report
+}  // namespace device

@@ -1,4 +1,4 @@
-#include "report/keyboard.h"
+#include "device/keyboard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 
-namespace report {
+namespace device {
 
 int Keyboard::wait_key() {
   count_wait();
@@ -140,4 +140,4 @@ void FlushingKeyboard::discard_and_wait_any() {
   keys_.discard_and_wait_any();
 }
 
-}  // namespace report
+}  // namespace device

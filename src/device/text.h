@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace report {
+namespace device {
 
 // Enough for a sign and the 20 digits of any 64-bit magnitude, or a marker,
 // a sign and those digits.
@@ -29,4 +29,4 @@ std::size_t unsigned_digits(std::uint64_t n, char* out);
 // in shortest form that is no surrogate and at most U+10FFFF, 0 when none starts there.
 std::size_t utf8_sequence_length(std::string_view text, std::size_t at);
 
-}  // namespace report
+}  // namespace device

@@ -1,9 +1,9 @@
-#include "report/terminal_screen.h"
+#include "device/terminal_screen.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace report {
+namespace device {
 
 namespace {
 
@@ -78,4 +78,4 @@ void TerminalScreen::flushed() {
   if (on_flushed_) on_flushed_(column_ != Column::first());
 }
 
-}  // namespace report
+}  // namespace device

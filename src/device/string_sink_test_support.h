@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "report/console.h"
+#include "device/console.h"
 
-namespace report {
+namespace device {
 
 class StringSink final : public OutputSink {
  public:
@@ -13,4 +13,4 @@ class StringSink final : public OutputSink {
   std::string bytes;
 };
 
-}  // namespace report
+}  // namespace device

@@ -1,9 +1,9 @@
-#include "report/text.h"
+#include "device/text.h"
 
 #include <bit>
 #include <cstring>
 
-namespace report {
+namespace device {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::size_t offset_field_text(std::int64_t n, char* out) {
   return length + count;
 }
 
-}  // namespace report
+}  // namespace device

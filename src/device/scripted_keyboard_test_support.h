@@ -7,9 +7,9 @@
 #include <functional>
 #include <utility>
 
-#include "report/keyboard.h"
+#include "device/keyboard.h"
 
-namespace report {
+namespace device {
 
 class ScriptedKeyboard final : public Keyboard {
  public:
@@ -56,4 +56,4 @@ inline std::deque<int> esc_at_poll(std::int64_t n) {
   return keys;
 }
 
-}  // namespace report
+}  // namespace device

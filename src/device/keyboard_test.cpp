@@ -1,4 +1,4 @@
-#include "report/keyboard.h"
+#include "device/keyboard.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "report/scripted_keyboard_test_support.h"
+#include "device/scripted_keyboard_test_support.h"
 
-namespace report {
+namespace device {
 namespace {
 
 class FlushingKeyboardTest : public testing::Test {
@@ -193,4 +193,4 @@ TEST(RedirectedZeroDeviceTest, ManyPollsOfTheZeroDeviceFindNothingAndNeverEnd) {
 }
 
 }  // namespace
-}  // namespace report
+}  // namespace device

@@ -10,7 +10,7 @@
 #include "platform/coordinates.h"
 #include "platform/output.h"
 
-namespace report {
+namespace device {
 
 // Where the console's bytes finally go: standard output, or a test's capture.
 class OutputSink {
@@ -102,4 +102,4 @@ class Console {
   std::int64_t lines_put_ = 0;
 };
 
-}  // namespace report
+}  // namespace device
