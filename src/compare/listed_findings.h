@@ -5,7 +5,7 @@
 
 #include "compare/range.h"
 #include "compare/scan.h"
-#include "report/format_writer.h"
+#include "report/listing.h"
 
 namespace compare {
 
@@ -13,7 +13,7 @@ namespace compare {
 // file's end, where that file has no byte: the end of file is told apart.
 class ListedFindings final : public Findings {
  public:
-  ListedFindings(report::FormatWriter& listing, std::int64_t unlisted_offset)
+  ListedFindings(report::Listing& listing, std::int64_t unlisted_offset)
       : listing_(listing), unlisted_offset_(unlisted_offset) {}
   report::Flow difference(std::int64_t offset, unsigned char x1, unsigned char x2) override {
     if (offset == unlisted_offset_) return report::Flow::go_on;
@@ -23,7 +23,7 @@ class ListedFindings final : public Findings {
   }
 
  private:
-  report::FormatWriter& listing_;
+  report::Listing& listing_;
   std::int64_t unlisted_offset_;
 };
 

@@ -12,7 +12,7 @@
 #include "compare/range.h"
 #include "device/console.h"
 #include "device/keyboard.h"
-#include "report/format_writer.h"
+#include "report/listing.h"
 #include "report/pager.h"
 #include "report/status_line.h"
 

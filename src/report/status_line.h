@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/keyboard.h"
+#include "device/poll_pacer.h"
 
 namespace report {
 

@@ -12,7 +12,7 @@
 #include "platform/output.h"
 #include "report/error_lines.h"
 #include "report/fatal_places.h"
-#include "report/format_writer.h"
+#include "report/listing.h"
 #include "report/pager.h"
 #include "run/command_line.h"
 #include "run/read_number.h"
@@ -92,7 +92,7 @@ struct RunState {
   const Options& options;
   report::ErrorLines& errors;
   RunOutcome& outcome;
-  report::FormatWriter* listing;  // null: no format asked for
+  report::Listing* listing;  // null: no format asked for
 
   bool classic() const { return !options.for_scripts(); }
 };
@@ -335,7 +335,7 @@ RunOutcome run_sequence(const Arguments& arguments, const RunIo& io) {
   device::DescriptorSink standard_error(platform::standard_error);
   report::ErrorLines errors(io.error_output != nullptr ? *io.error_output : standard_error);
   device::DescriptorSink standard_output(platform::standard_output);
-  std::optional<report::FormatWriter> listing;
+  std::optional<report::Listing> listing;
   if (!arguments.options.quiet && arguments.options.format != Format::classic) {
     listing.emplace(listing_format(arguments.options.format),
                     io.listing_output != nullptr ? *io.listing_output : standard_output);

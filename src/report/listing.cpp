@@ -1,4 +1,4 @@
-#include "report/format_writer.h"
+#include "report/listing.h"
 
 #include <cstring>
 
@@ -93,11 +93,11 @@ void append_json_string(std::string_view bytes, std::string& out) {
   out += '"';
 }
 
-FormatWriter::FormatWriter(Format format, device::OutputSink& sink)
+Listing::Listing(Format format, device::OutputSink& sink)
     : format_(format), sink_(sink), buffer_(std::make_unique<char[]>(block_size)) {}
 
-std::size_t FormatWriter::plain_line(std::int64_t offset, unsigned char x1, unsigned char x2,
-                                     char* out) {
+std::size_t Listing::plain_line(std::int64_t offset, unsigned char x1, unsigned char x2,
+                                char* out) {
   char* p = out;
   p += put_decimal(offset, p);
   *p++ = ' ';
@@ -112,8 +112,7 @@ std::size_t FormatWriter::plain_line(std::int64_t offset, unsigned char x1, unsi
   return static_cast<std::size_t>(p + 7 - out);
 }
 
-std::size_t FormatWriter::json_line(std::int64_t offset, unsigned char x1, unsigned char x2,
-                                    char* out) {
+std::size_t Listing::json_line(std::int64_t offset, unsigned char x1, unsigned char x2, char* out) {
   char* p = out;
   p += put_literal("{\"offset\":", p);
   p += put_decimal(offset, p);
@@ -125,13 +124,13 @@ std::size_t FormatWriter::json_line(std::int64_t offset, unsigned char x1, unsig
   return static_cast<std::size_t>(p - out);
 }
 
-void FormatWriter::start_run(std::int64_t offset) {
+void Listing::start_run(std::int64_t offset) {
   close_run();
   run_first_ = offset;
   run_last_ = offset;
 }
 
-void FormatWriter::close_run() {
+void Listing::close_run() {
   if (run_first_ < 0) return;
   if (block_size - used_ < line_room) flush();
   char* p = buffer_.get() + used_;
@@ -147,7 +146,7 @@ void FormatWriter::close_run() {
   run_last_ = -1;
 }
 
-void FormatWriter::put_end(const ListingEnd& end) {
+void Listing::put_end(const ListingEnd& end) {
   close_run();
   if (format_ == Format::json) {
     std::string line = "{\"summary\":{\"file1\":";
@@ -176,7 +175,7 @@ void FormatWriter::put_end(const ListingEnd& end) {
   flush();
 }
 
-void FormatWriter::flush() {
+void Listing::flush() {
   if (used_ == 0) return;
   std::size_t size = used_;
   // Emptied first: a sink that throws (the reader has gone) leaves nothing to send again.

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "device/console.h"
-#include "device/keyboard.h"
+#include "device/poll_pacer.h"
 
 namespace report {
 
@@ -32,13 +32,13 @@ struct ListingEnd {
 // name gives valid JSON and its bytes can still be told.
 void append_json_string(std::string_view bytes, std::string& out);
 
-class FormatWriter {
+class Listing {
  public:
   static constexpr std::size_t block_size = std::size_t{1} << 18;
 
-  FormatWriter(Format format, device::OutputSink& sink);
-  FormatWriter(const FormatWriter&) = delete;
-  FormatWriter& operator=(const FormatWriter&) = delete;
+  Listing(Format format, device::OutputSink& sink);
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
 
   // Offsets come in increasing order. ranges joins each offset that follows the last one
   // into its run, wherever the scan found them.
@@ -97,7 +97,7 @@ class ListingFlush {
   static constexpr std::int64_t interval_ms = 50;
   static constexpr std::int64_t passes_per_clock_check = device::PollPacer::polls_per_clock_check;
 
-  ListingFlush(FormatWriter& listing, device::Clock clock)
+  ListingFlush(Listing& listing, device::Clock clock)
       : listing_(listing), pacer_(interval_ms, std::move(clock)) {}
 
   // Called once a pass with the offset reached: most calls only count.
@@ -108,7 +108,7 @@ class ListingFlush {
  private:
   void check(std::int64_t offset);
 
-  FormatWriter& listing_;
+  Listing& listing_;
   device::PollPacer pacer_;
   std::int64_t last_flush_ms_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "report/format_writer.h"
+#include "report/listing.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ class BlockSink final : public device::OutputSink {
 std::string listing(Format format, const std::vector<Difference>& differences,
                     const ListingEnd& end = {}) {
   device::StringSink sink;
-  FormatWriter writer(format, sink);
+  Listing writer(format, sink);
   for (const Difference& d : differences)
     writer.put_difference(d.offset, d.x1, d.x2);
   writer.put_end(end);
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The listing goes out in nearly full blocks, and what arrives is the whole listing.
 TEST(ListingBlocksTest, LargeListingsGoOutInWholeBlocks) {
   BlockSink sink;
-  FormatWriter writer(Format::plain, sink);
+  Listing writer(Format::plain, sink);
   std::string expected;
   constexpr std::int64_t count = 100000;
   for (std::int64_t offset = 0; offset < count; ++offset) {
@@ -181,10 +181,10 @@ TEST(ListingBlocksTest, LargeListingsGoOutInWholeBlocks) {
   EXPECT_EQ(sink.all(), expected);
   ASSERT_GT(sink.blocks.size(), 2u);
   for (std::size_t i = 0; i < sink.blocks.size(); ++i) {
-    EXPECT_LE(sink.blocks[i].size(), FormatWriter::block_size);
+    EXPECT_LE(sink.blocks[i].size(), Listing::block_size);
     // Every block but the last is close to full: no write per line.
     if (i + 1 < sink.blocks.size()) {
-      EXPECT_GT(sink.blocks[i].size(), FormatWriter::block_size - 64);
+      EXPECT_GT(sink.blocks[i].size(), Listing::block_size - 64);
     }
   }
 }
@@ -192,7 +192,7 @@ TEST(ListingBlocksTest, LargeListingsGoOutInWholeBlocks) {
 // Ten million differing bytes in a row are one line however they arrive.
 TEST(ListingBlocksTest, OneRunOfTenMillionIsOneLine) {
   device::StringSink sink;
-  FormatWriter writer(Format::ranges, sink);
+  Listing writer(Format::ranges, sink);
   for (std::int64_t offset = 5; offset < 10000005; ++offset)
     writer.put_difference(offset, 0, 1);
   writer.put_end({});
@@ -204,7 +204,7 @@ TEST(ListingBlocksTest, OneRunOfTenMillionIsOneLine) {
 // a run of ranges goes out once a pass is past its end, and not before.
 TEST(ListingFlushTest, PassesFlushOnTheClockAndCloseFinishedRuns) {
   BlockSink sink;
-  FormatWriter writer(Format::ranges, sink);
+  Listing writer(Format::ranges, sink);
   std::int64_t now = 1000;
   ListingFlush flush(writer, [&now] { return now; });
   writer.put_difference(10, 0, 1);
