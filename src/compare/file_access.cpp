@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "device/console.h"
 #include "report/fatal_places.h"
 
 namespace compare {

@@ -9,9 +9,12 @@
 #include <string>
 
 #include "compare/read_ahead.h"
-#include "device/console.h"
 #include "platform/coordinates.h"
 #include "platform/file.h"
+
+namespace device {
+class Console;
+}
 
 namespace compare {
 

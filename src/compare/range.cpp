@@ -1,5 +1,7 @@
 #include "compare/range.h"
 
+#include "device/console.h"
+
 namespace compare {
 
 Range fix_range(std::int64_t start_offset, std::int64_t end_offset, std::int64_t file1_length,

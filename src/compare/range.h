@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "device/console.h"
+namespace device {
+class Console;
+}
 
 namespace compare {
 
@@ -17,6 +19,14 @@ struct Range {
 // Afterwards 0 <= start_offset <= end_offset <= min_length.
 Range fix_range(std::int64_t start_offset, std::int64_t end_offset, std::int64_t file1_length,
                 std::int64_t file2_length);
+
+// Where the shorter of two files of different lengths ends, when the range reaches that
+// offset; -1 otherwise (equal lengths, or a range that ends before it).
+inline std::int64_t end_of_file_in_range(const Range& range, std::int64_t file1_length,
+                                         std::int64_t file2_length) {
+  if (file1_length == file2_length || range.end_offset < range.min_length) return -1;
+  return range.min_length;
+}
 
 // The START and END lines and the ESC hint.
 void put_range_header(device::Console& console, const Range& range);

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "compare/first_difference.h"
-#include "report/difference_line.h"
 
 namespace compare {
 
@@ -28,11 +27,9 @@ std::int64_t past_range(const Range& range) {
                                                                       : range.end_offset + 1;
 }
 
-// Tells those who follow the scan's passes (the status line, a listing's flush) where
-// the scan has come to.
+// Tells whoever follows the scan where its passes have come to.
 void pass_reached(const ScanContext& context, std::int64_t offset) {
-  if (context.status) context.status->reached(offset);
-  if (context.listing_flush) context.listing_flush->reached(offset);
+  if (context.observer) context.observer->reached(offset);
 }
 
 ScanEnd end_of_range(const ScanContext& context, const Range& range) {
@@ -42,8 +39,8 @@ ScanEnd end_of_range(const ScanContext& context, const Range& range) {
 
 // The first 100 bytes of the window, one by one, with a poll before each. Returns go_on,
 // or how the scan ended; offset becomes the next offset not yet compared.
-report::Flow byte_scan(const ScanContext& context, std::int64_t window_offset,
-                       std::int64_t end_offset, std::int64_t& offset) {
+report::Flow byte_scan(const ScanContext& context, report::ScanObserver* difference_observer,
+                       std::int64_t window_offset, std::int64_t end_offset, std::int64_t& offset) {
   const unsigned char* window1 = context.files.window(Side::file1);
   const unsigned char* window2 = context.files.window(Side::file2);
   constexpr WindowIndex scan_end(byte_scan_length);
@@ -57,6 +54,7 @@ report::Flow byte_scan(const ScanContext& context, std::int64_t window_offset,
     unsigned char x1 = window1[i.number()];
     unsigned char x2 = window2[i.number()];
     if (x1 != x2) {
+      if (difference_observer) difference_observer->difference(byte_offset, x1, x2);
       flow = context.findings.difference(byte_offset, x1, x2);
       if (flow != report::Flow::go_on) {
         offset = byte_offset + 1;
@@ -81,13 +79,18 @@ report::Flow skip_zero_windows(const ScanContext& context, const Range& range,
   device::Polls polls = context.keyboard.poll_many(passes);
   report::Flow flow = report::react_to_key(context.console, polls.key);
   if (polls.count == to_end) {
+    if (context.observer) context.observer->passed_holes(window_offset, past_range(range));
     if (flow == report::Flow::go_on) return report::Flow::range_done;
     // The last pass's poll follows the whole range, as where the windows are read.
     window_offset = past_range(range);
     return flow;
   }
+  std::int64_t from = window_offset;
   window_offset += polls.count * step;
-  pass_reached(context, window_offset);
+  if (context.observer) {
+    context.observer->passed_holes(from, window_offset);
+    context.observer->reached(window_offset);
+  }
   return flow;
 }
 
@@ -100,17 +103,11 @@ std::int64_t ladder_step(std::size_t equal_prefix) {
   return 0;
 }
 
-report::Flow ReportedFindings::difference(std::int64_t offset, unsigned char x1, unsigned char x2) {
-  report::put_difference_line(console_, offset, x1, x2);
-  count_one();
-  return pager_.page_check();
-}
+namespace {
 
-void ReportedFindings::range_done() {
-  if (count() == 0) console_.put_line("No differences encountered ...");
-}
-
-ScanEnd scan(const ScanContext& context, const Range& range) {
+ScanEnd scan_range(const ScanContext& context, const Range& range) {
+  report::ScanObserver* difference_observer =
+      context.observer && context.observer->wants_differences() ? context.observer : nullptr;
   std::int64_t window_offset = range.start_offset;
   std::int64_t waits = context.keyboard.waits();
   for (;;) {
@@ -132,7 +129,8 @@ ScanEnd scan(const ScanContext& context, const Range& range) {
         context.files.window(Side::file1), context.files.window(Side::file2), window_size));
     if (window_step == 0) {
       std::int64_t offset = window_offset;
-      report::Flow flow = byte_scan(context, window_offset, range.end_offset, offset);
+      report::Flow flow =
+          byte_scan(context, difference_observer, window_offset, range.end_offset, offset);
       if (flow == report::Flow::range_done) return end_of_range(context, range);
       if (flow != report::Flow::go_on) return {flow, offset};
       window_step = byte_scan_length;
@@ -145,6 +143,14 @@ ScanEnd scan(const ScanContext& context, const Range& range) {
     if (past_end) break;
   }
   return end_of_range(context, range);
+}
+
+}  // namespace
+
+ScanEnd scan(const ScanContext& context, const Range& range) {
+  ScanEnd end = scan_range(context, range);
+  if (context.observer) context.observer->ended(end.flow, end.offset);
+  return end;
 }
 
 }  // namespace compare

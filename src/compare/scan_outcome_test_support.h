@@ -17,6 +17,7 @@
 #include "device/scripted_keyboard_test_support.h"
 #include "device/string_sink_test_support.h"
 #include "report/pager.h"
+#include "report/reported_findings.h"
 
 namespace compare {
 
@@ -47,7 +48,7 @@ inline Outcome scan_outcome(FileLayer& layer, std::size_t read_ahead_size, std::
   Range range =
       fix_range(start, end, files.file_length(Side::file1), files.file_length(Side::file2));
   report::Pager pager(console, keyboard, 0, 14);
-  ReportedFindings findings(console, pager);
+  report::ReportedFindings findings(console, pager);
   try {
     outcome.flow = scan({files, console, keyboard, findings}, range).flow;
   } catch (const FileError& error) {

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "compare/memory_files_test_support.h"
+#include "compare/reporting_layer_test_support.h"
 #include "device/scripted_keyboard_test_support.h"
 #include "device/string_sink_test_support.h"
+#include "report/reported_findings.h"
+#include "report/scan_observer.h"
 
 namespace compare {
 namespace {
@@ -40,7 +43,7 @@ class ScanTest : public testing::Test {
     console.flush();
     sink.bytes.clear();
     report::Pager pager(console, keyboard, page_length, 0);
-    ReportedFindings findings(console, pager);
+    report::ReportedFindings findings(console, pager);
     scan_end = scan({files, console, keyboard, findings}, range);
     diff_count = findings.count();
     keyboard.on_poll = nullptr;
@@ -208,7 +211,7 @@ TEST(FirstFindingTest, TheFirstDifferenceEndsTheScan) {
     device::NoKeys keyboard;
     ComparedFiles files(layer, 0);
     ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
-    FirstFinding first;
+    report::FirstFinding first;
     ScanEnd end = scan({files, console, keyboard, first}, fix_range(0, 100000000, 50000, 50000));
     console.flush();
     EXPECT_EQ(sink.bytes, "") << c.first;
@@ -268,6 +271,117 @@ TEST_F(ScanTest, AfterAPausePassesSeeTheFilesAsTheyAreThen) {
   };
   EXPECT_EQ(run_scan(0, 100000000, 15), report::Flow::range_done);
   EXPECT_EQ(reported(), (std::vector<std::int64_t>{10, 100000}));
+}
+
+// What an observer heard of a scan.
+class RecordingObserver final : public report::ScanObserver {
+ public:
+  explicit RecordingObserver(bool wants) : wants_(wants) {}
+  bool wants_differences() const override { return wants_; }
+  void difference(std::int64_t offset, unsigned char x1, unsigned char x2) override {
+    differences.push_back({offset, x1, x2});
+  }
+  void reached(std::int64_t offset) override { reached_offsets.push_back(offset); }
+  void passed_holes(std::int64_t from, std::int64_t to) override { holes.emplace_back(from, to); }
+  void ended(report::Flow flow, std::int64_t offset) override {
+    ++ends;
+    end_flow = flow;
+    end_offset = offset;
+  }
+
+  struct Difference {
+    std::int64_t offset;
+    unsigned char x1, x2;
+    bool operator==(const Difference&) const = default;
+  };
+  std::vector<Difference> differences;
+  std::vector<std::int64_t> reached_offsets;
+  std::vector<std::pair<std::int64_t, std::int64_t>> holes;
+  int ends = 0;
+  report::Flow end_flow = report::Flow::go_on;
+  std::int64_t end_offset = -1;
+
+ private:
+  bool wants_;
+};
+
+// Data at both ends, a stretch both files leave as a hole between.
+class ObservedScanTest : public testing::Test {
+ protected:
+  static constexpr std::int64_t hole_from = 10000;
+  static constexpr std::int64_t hole_to = 60000;
+
+  ObservedScanTest() {
+    std::string a(80000, 'x');
+    std::fill(a.begin() + hole_from, a.begin() + hole_to, '\0');
+    std::string b = a;
+    b[5] = 'y';
+    b[65000] = 'z';
+    memory.files = {{"a", a}, {"b", b}};
+    holes.holes["a"] = {{hole_from, hole_to}};
+    holes.holes["b"] = {{hole_from, hole_to}};
+  }
+
+  ScanEnd run_scan(std::int64_t end = 100000000) {
+    ComparedFiles files(holes);
+    EXPECT_EQ(files.open_files("a", "b"), OpenFailure::none);
+    Range range = fix_range(0, end, files.file_length(Side::file1), files.file_length(Side::file2));
+    report::ScanObservers observers;
+    observers.add(counting);
+    observers.add(following);
+    return scan({files, console, keyboard, first, &observers}, range);
+  }
+
+  MemoryFileLayer memory;
+  ReportingLayer holes{memory};
+  device::StringSink sink;
+  device::Console console{sink};
+  device::ScriptedKeyboard keyboard;
+  // Every difference, so that the scan goes to the end.
+  class AllFindings final : public report::Findings {
+    report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
+      count_one();
+      return report::Flow::go_on;
+    }
+  } first;
+  RecordingObserver counting{true};
+  RecordingObserver following{false};
+};
+
+TEST_F(ObservedScanTest, HearsEachDifferenceInOrderThePassesTheSharedHoleAndTheEnd) {
+  ScanEnd end = run_scan();
+  EXPECT_EQ(end.flow, report::Flow::range_done);
+  using D = RecordingObserver::Difference;
+  EXPECT_EQ(counting.differences, (std::vector<D>{{5, 'x', 'y'}, {65000, 'x', 'z'}}));
+  EXPECT_TRUE(following.differences.empty());
+
+  for (const RecordingObserver* observer : {&counting, &following}) {
+    EXPECT_TRUE(std::is_sorted(observer->reached_offsets.begin(), observer->reached_offsets.end()));
+    ASSERT_FALSE(observer->reached_offsets.empty());
+    EXPECT_LE(observer->reached_offsets.back(), 80001);
+    // Whole windows inside the shared hole were passed over, and nothing outside it.
+    std::int64_t passed = 0;
+    for (const auto& [from, to] : observer->holes) {
+      EXPECT_GE(from, hole_from);
+      EXPECT_LE(to, hole_to);
+      EXPECT_LT(from, to);
+      passed += to - from;
+    }
+    EXPECT_GE(passed, hole_to - hole_from - 2 * 10000);
+    EXPECT_EQ(observer->ends, 1);
+    EXPECT_EQ(observer->end_flow, report::Flow::range_done);
+    EXPECT_EQ(observer->end_offset, 80001);  // one past the range's end, the shorter end
+  }
+}
+
+TEST_F(ObservedScanTest, AnAbortIsTheEndTheObserversHear) {
+  keyboard.keys = device::esc_at_poll(3);
+  ScanEnd end = run_scan();
+  EXPECT_EQ(end.flow, report::Flow::aborted);
+  EXPECT_EQ(counting.ends, 1);
+  EXPECT_EQ(counting.end_flow, report::Flow::aborted);
+  EXPECT_EQ(counting.end_offset, end.offset);
+  EXPECT_EQ(counting.differences, (std::vector<RecordingObserver::Difference>{}));
 }
 
 }  // namespace

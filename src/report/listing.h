@@ -10,6 +10,8 @@
 
 #include "device/console.h"
 #include "device/poll_pacer.h"
+#include "report/findings.h"
+#include "report/scan_observer.h"
 
 namespace report {
 
@@ -87,12 +89,30 @@ class Listing {
   std::int64_t run_last_ = -1;
 };
 
+// Every difference goes to the listing but the one at the offset one past the shorter
+// file's end, where that file has no byte: the end of file is told apart.
+class ListedFindings final : public Findings {
+ public:
+  ListedFindings(Listing& listing, std::int64_t unlisted_offset)
+      : listing_(listing), unlisted_offset_(unlisted_offset) {}
+  Flow difference(std::int64_t offset, unsigned char x1, unsigned char x2) override {
+    if (offset == unlisted_offset_) return Flow::go_on;
+    listing_.put_difference(offset, x1, x2);
+    count_one();
+    return Flow::go_on;
+  }
+
+ private:
+  Listing& listing_;
+  std::int64_t unlisted_offset_;
+};
+
 // Flushes a listing from the scan's passes at most once every interval_ms, so that a
 // listing that comes slowly (a slow disk, scattered differences) reaches its reader soon
 // while fast output still goes in full blocks. The clock is read once every
 // passes_per_clock_check passes, or at every pass while passes come slower than the
 // interval.
-class ListingFlush {
+class ListingFlush final : public ScanObserver {
  public:
   static constexpr std::int64_t interval_ms = 50;
   static constexpr std::int64_t passes_per_clock_check = device::PollPacer::polls_per_clock_check;
@@ -101,7 +121,7 @@ class ListingFlush {
       : listing_(listing), pacer_(interval_ms, std::move(clock)) {}
 
   // Called once a pass with the offset reached: most calls only count.
-  void reached(std::int64_t offset) {
+  void reached(std::int64_t offset) override {
     if (pacer_.clock_due()) check(offset);
   }
 

@@ -6,20 +6,11 @@
 
 #include "device/console.h"
 #include "device/keyboard.h"
-#include "report/status_line.h"
+#include "report/flow.h"
 
 namespace report {
 
-// How a step of the run ended: go on, or the run is over and why. stopped: whoever takes
-// the differences has all it needs (the first one tells that the files differ).
-enum class Flow { go_on, range_done, aborted, input_ended, stopped };
-
-// Writes the abort lines; the caller then ends the run.
-Flow abort_run(device::Console& console);
-
-// What a poll means for the scan: ESC aborts (after the abort lines), the end of the
-// input ends the run, anything else is ignored.
-Flow react_to_key(device::Console& console, int key_code);
+class StatusLine;
 
 class Pager {
  public:

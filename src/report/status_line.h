@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "device/poll_pacer.h"
+#include "report/scan_observer.h"
 
 namespace report {
 
@@ -37,7 +38,8 @@ class StatusTarget {
   virtual void erase() = 0;
 };
 
-class StatusLine {
+// Follows the scan's passes.
+class StatusLine final : public ScanObserver {
  public:
   static constexpr std::int64_t first_after_ms = 1000;
   static constexpr std::int64_t redraw_interval_ms = 200;
@@ -52,9 +54,11 @@ class StatusLine {
   StatusLine& operator=(const StatusLine&) = delete;
 
   // Called once a pass with the offset reached: most calls only count.
-  void reached(std::int64_t offset) {
+  void reached(std::int64_t offset) override {
     if (pacer_.clock_due()) check(offset);
   }
+  // However the scan ended, the line goes.
+  void ended(Flow, std::int64_t) override { end(); }
 
   // Around a wait for the user (a page pause): the line is erased before and drawn again
   // at the first pass after; the time waited is not scanning time.

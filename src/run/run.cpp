@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "compare/listed_findings.h"
 #include "compare/range.h"
 #include "compare/scan.h"
 #include "platform/clock.h"
@@ -14,6 +13,9 @@
 #include "report/fatal_places.h"
 #include "report/listing.h"
 #include "report/pager.h"
+#include "report/reported_findings.h"
+#include "report/scan_observer.h"
+#include "report/status_line.h"
 #include "run/command_line.h"
 #include "run/read_number.h"
 
@@ -170,14 +172,14 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   run.outcome.lengths_differ = file1_length != file2_length;
 
   report::Pager pager(console, run.io.keyboard, settings.page_length, run_start);
-  compare::ReportedFindings reported(console, pager);
-  compare::FirstFinding first;
+  report::ReportedFindings reported(console, pager);
+  report::FirstFinding first;
   std::int64_t end_of_file = compare::end_of_file_in_range(range, file1_length, file2_length);
-  std::optional<compare::ListedFindings> listed;
+  std::optional<report::ListedFindings> listed;
   if (run.listing) listed.emplace(*run.listing, end_of_file);
-  compare::Findings& findings = run.classic() ? static_cast<compare::Findings&>(reported)
-                                : listed      ? static_cast<compare::Findings&>(*listed)
-                                              : static_cast<compare::Findings&>(first);
+  report::Findings& findings = run.classic() ? static_cast<report::Findings&>(reported)
+                               : listed      ? static_cast<report::Findings&>(*listed)
+                                             : static_cast<report::Findings&>(first);
   // Erased on every way out of here, an exception's included.
   std::optional<report::StatusLine> status;
   if (run.io.status) {
@@ -187,14 +189,15 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   }
   std::optional<report::ListingFlush> listing_flush;
   if (run.listing) listing_flush.emplace(*run.listing, platform::steady_milliseconds);
+  report::ScanObservers observers;
+  if (status) observers.add(*status);
+  if (listing_flush) observers.add(*listing_flush);
   report::ListingEnd listing_end{file1_name,         file2_name,       file1_length, file2_length,
                                  range.start_offset, range.end_offset, false,        {}};
   run.outcome.scanned = true;
   try {
     run.outcome.scan_end =
-        compare::scan({files, console, run.io.keyboard, findings, status ? &*status : nullptr,
-                       listing_flush ? &*listing_flush : nullptr},
-                      range);
+        compare::scan({files, console, run.io.keyboard, findings, &observers}, range);
   } catch (const compare::FileError& error) {
     if (status) status->end();
     if (!run.listing) throw;

@@ -1,0 +1,24 @@
+// The differences of a classic run: a difference line for each, counted by the page check,
+// which may pause; "No differences encountered ..." at the end of a range without one.
+#pragma once
+
+#include <cstdint>
+
+#include "device/console.h"
+#include "report/findings.h"
+#include "report/pager.h"
+
+namespace report {
+
+class ReportedFindings final : public Findings {
+ public:
+  ReportedFindings(device::Console& console, Pager& pager) : console_(console), pager_(pager) {}
+  Flow difference(std::int64_t offset, unsigned char x1, unsigned char x2) override;
+  void range_done() override;
+
+ private:
+  device::Console& console_;
+  Pager& pager_;
+};
+
+}  // namespace report

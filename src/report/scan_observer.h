@@ -1,0 +1,66 @@
+// What follows a scan while it runs: each difference it finds, where its passes have come
+// to, the stretches it passes over unread, and how it ended. The run builds the observers
+// (the status line, a listing's flush, the views) and hands them to the scan, which names
+// none of them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "report/flow.h"
+
+namespace report {
+
+class ScanObserver {
+ public:
+  virtual ~ScanObserver() = default;
+
+  // Whether difference() is wanted. An observer that only follows the passes spares the
+  // scan a call for each differing byte.
+  virtual bool wants_differences() const { return false; }
+  // A differing offset with the two bytes there; offsets come in increasing order.
+  virtual void difference(std::int64_t /*offset*/, unsigned char /*x1*/, unsigned char /*x2*/) {}
+  // Every offset below offset has been compared or passed over. Called once a pass.
+  virtual void reached(std::int64_t /*offset*/) {}
+  // The offsets from `from` up to `to` (not included) lie where both files have a hole or
+  // have ended: nothing was read there, and both read as zeros.
+  virtual void passed_holes(std::int64_t /*from*/, std::int64_t /*to*/) {}
+  // The scan is over: how it ended, and the offset below which every offset of the range
+  // was compared. Not called when a read failed (the run tells that itself).
+  virtual void ended(Flow /*flow*/, std::int64_t /*offset*/) {}
+};
+
+// Tells each of its observers in turn, in the order they were added; only those that
+// want the differences hear of them.
+class ScanObservers final : public ScanObserver {
+ public:
+  void add(ScanObserver& observer) {
+    all_.push_back(&observer);
+    if (observer.wants_differences()) counting_.push_back(&observer);
+  }
+  bool empty() const { return all_.empty(); }
+
+  bool wants_differences() const override { return !counting_.empty(); }
+  void difference(std::int64_t offset, unsigned char x1, unsigned char x2) override {
+    for (ScanObserver* observer : counting_)
+      observer->difference(offset, x1, x2);
+  }
+  void reached(std::int64_t offset) override {
+    for (ScanObserver* observer : all_)
+      observer->reached(offset);
+  }
+  void passed_holes(std::int64_t from, std::int64_t to) override {
+    for (ScanObserver* observer : all_)
+      observer->passed_holes(from, to);
+  }
+  void ended(Flow flow, std::int64_t offset) override {
+    for (ScanObserver* observer : all_)
+      observer->ended(flow, offset);
+  }
+
+ private:
+  std::vector<ScanObserver*> all_;
+  std::vector<ScanObserver*> counting_;
+};
+
+}  // namespace report
