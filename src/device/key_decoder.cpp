@@ -1,5 +1,7 @@
 #include "device/key_decoder.h"
 
+#include "platform/verify.h"
+
 namespace device {
 
 namespace {
@@ -34,6 +36,7 @@ int KeyDecoder::next_key(std::int64_t now_ms) {
   if (bytes_.empty()) return -1;
   std::size_t length = key_length(now_ms < incomplete_deadline());
   if (length == 0) return -1;
+  platform::verify(length <= bytes_.size());
   int code = key_code(length);
   bytes_.erase(0, length);
   return code;
@@ -42,9 +45,11 @@ int KeyDecoder::next_key(std::int64_t now_ms) {
 std::size_t KeyDecoder::key_length(bool may_wait) const {
   auto at = [this](std::size_t i) { return static_cast<unsigned char>(bytes_[i]); };
   const std::size_t size = bytes_.size();
-  // A key whose end has not arrived: wait for it while that may still happen, else it
-  // is whatever has arrived.
-  auto cut_short = [may_wait, size] { return may_wait ? std::size_t{0} : size; };
+  // A key from position start whose end has not arrived: wait for it while that may
+  // still happen, else it is whatever has arrived from start on.
+  auto cut_short = [may_wait, size](std::size_t start) {
+    return may_wait ? std::size_t{0} : size - start;
+  };
   // A UTF-8 character from position start.
   auto character = [&](std::size_t start) -> std::size_t {
     std::size_t wanted = announced_length(at(start));
@@ -59,11 +64,11 @@ std::size_t KeyDecoder::key_length(bool may_wait) const {
     std::size_t i = start + 2;
     if (at(start + 1) == '[' && i < size && at(i) == '[') {
       // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-      return i + 1 < size ? i + 2 - start : cut_short();
+      return i + 1 < size ? i + 2 - start : cut_short(start);
     }
     while (i < size && at(i) >= 0x20 && at(i) < 0x40)
       ++i;
-    if (i == size) return cut_short();
+    if (i == size) return cut_short(start);
     if (at(i) >= 0x40 && at(i) < 0x7F) return i + 1 - start;
     return i - start;  // broken off by a byte that cannot be part of it
   };

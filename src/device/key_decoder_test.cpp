@@ -51,6 +51,13 @@ TEST(KeyDecoderTest, SortsTerminalBytesIntoKeys) {
       {"alt-e acute", "\x1b\xC3\xA9", {0}},
       {"keys in a row", "x\x1b[Dy\x1b", {'x', 0, 'y', 27}},
       {"sequence broken off", "\x1b[1\x03", {0, 3}},
+      // Input that ends inside a sequence: what arrived is one key.
+      {"sequence cut short", "\x1b[1;5", {0}},
+      {"console f1 cut short", "\x1b[[", {0}},
+      {"alt-up cut short", "\x1b\x1b[1", {0}},
+      {"alt-f5 cut short", "\x1b\x1b[15", {0}},
+      {"alt-console-f1 cut short", "\x1b\x1b[[", {0}},
+      {"alt with ss3 cut short", "\x1b\x1bO", {0}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(keys_of(c.bytes), c.codes) << c.name;

@@ -10,7 +10,18 @@ namespace {
 
 constexpr const char* units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
 
+// Every double below this converts to a 64-bit whole number; 2^63 itself does not.
+constexpr double past_whole_numbers = 0x1p63;
+
+// A rate past any count of bytes (holes passed over in no time) is the largest count.
+std::int64_t whole_rate(double rate) {
+  return rate < past_whole_numbers ? static_cast<std::int64_t>(rate) : INT64_MAX;
+}
+
+// Empty when the time cannot be told: a rate so near zero that it is past counting.
 std::string time_left_text(double seconds) {
+  // Also false for a NaN.
+  if (!(seconds < past_whole_numbers)) return {};
   auto whole = static_cast<std::int64_t>(std::ceil(seconds));
   if (whole < 60) return std::to_string(std::max<std::int64_t>(whole, 1)) + " s left";
   std::int64_t minutes = (whole + 30) / 60;
@@ -42,8 +53,9 @@ std::string status_text(const ScanProgress& progress, std::int64_t columns, bool
   parts.push_back(std::to_string(static_cast<int>(share * 100)) + "%");
   if (progress.elapsed_ms > 0 && done > 0) {
     double rate = done * 1000 / static_cast<double>(progress.elapsed_ms);
-    parts.push_back(size_text(static_cast<std::int64_t>(rate)) + "/s");
-    if (done < total) parts.push_back(time_left_text((total - done) / rate));
+    parts.push_back(size_text(whole_rate(rate)) + "/s");
+    std::string time_left = done < total ? time_left_text((total - done) / rate) : "";
+    if (!time_left.empty()) parts.push_back(std::move(time_left));
   }
   if (esc_aborts) parts.push_back("ESC aborts");
 

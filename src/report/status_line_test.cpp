@@ -86,7 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  " 1.0 MB of 1.0 MB   100%   500.0 kB/s"},
         TextCase{
-            "NothingDoneYet", {0, 0, 1000000, 2000}, 80, true, " 0 B of 1.0 MB   0%   ESC aborts"}),
+            "NothingDoneYet", {0, 0, 1000000, 2000}, 80, true, " 0 B of 1.0 MB   0%   ESC aborts"},
+        // One byte in about 146 million years: the time left is past telling.
+        TextCase{
+            "Stalled", {0, 1, INT64_MAX, INT64_MAX / 2}, 80, false, " 1 B of 9.2 EB   0%   0 B/s"},
+        // Holes passed over at once: a rate past any count of bytes.
+        TextCase{"FasterThanCounted",
+                 {0, INT64_MAX / 2, INT64_MAX, 1},
+                 80,
+                 false,
+                 " 4.6 EB of 9.2 EB   50%   9.2 EB/s   1 s left"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A terminal that records what the status line did.
