@@ -367,7 +367,7 @@ TEST_F(ObservedScanTest, HearsEachDifferenceInOrderThePassesTheSharedHoleAndTheE
       EXPECT_LT(from, to);
       passed += to - from;
     }
-    EXPECT_GE(passed, hole_to - hole_from - 2 * 10000);
+    EXPECT_GE(passed, hole_to - hole_from - std::int64_t{2} * 10000);
     EXPECT_EQ(observer->ends, 1);
     EXPECT_EQ(observer->end_flow, report::Flow::range_done);
     EXPECT_EQ(observer->end_offset, 80001);  // one past the range's end, the shorter end

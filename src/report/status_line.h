@@ -49,7 +49,7 @@ class StatusLine final : public ScanObserver {
   // Started when the scan starts.
   StatusLine(StatusTarget& target, device::Clock clock, std::int64_t start_offset,
              std::int64_t end_offset, bool esc_aborts);
-  ~StatusLine();
+  ~StatusLine() override;
   StatusLine(const StatusLine&) = delete;
   StatusLine& operator=(const StatusLine&) = delete;
 
