@@ -39,8 +39,10 @@ ScanEnd end_of_range(const ScanContext& context, const Range& range) {
 
 // The first 100 bytes of the window, one by one, with a poll before each. Returns go_on,
 // or how the scan ended; offset becomes the next offset not yet compared.
-report::Flow byte_scan(const ScanContext& context, report::ScanObserver* difference_observer,
-                       std::int64_t window_offset, std::int64_t end_offset, std::int64_t& offset) {
+report::Flow byte_scan_one_by_one(const ScanContext& context,
+                                  report::ScanObserver* difference_observer,
+                                  std::int64_t window_offset, std::int64_t end_offset,
+                                  std::int64_t& offset) {
   const unsigned char* window1 = context.files.window(Side::file1);
   const unsigned char* window2 = context.files.window(Side::file2);
   constexpr WindowIndex scan_end(byte_scan_length);
@@ -63,6 +65,73 @@ report::Flow byte_scan(const ScanContext& context, report::ScanObserver* differe
     }
   }
   return report::Flow::go_on;
+}
+
+// Window positions from..to, their polls made: each run of differing bytes among them goes
+// to the findings and the observer in one call, found by the word-at-a-time searches.
+report::Flow hand_over_runs(const ScanContext& context, report::ScanObserver* difference_observer,
+                            std::int64_t window_offset, std::int64_t from, std::int64_t to,
+                            std::int64_t& offset) {
+  const unsigned char* window1 = context.files.window(Side::file1);
+  const unsigned char* window2 = context.files.window(Side::file2);
+  std::int64_t i = from;
+  while (i < to) {
+    i += static_cast<std::int64_t>(
+        first_difference(window1 + i, window2 + i, static_cast<std::size_t>(to - i)));
+    if (i >= to) break;
+    auto run = static_cast<std::int64_t>(
+        first_equal(window1 + i, window2 + i, static_cast<std::size_t>(to - i)));
+    std::int64_t taken = 0;
+    report::Flow flow =
+        context.findings.differing_run(window_offset + i, window1 + i, window2 + i, run, taken);
+    if (difference_observer)
+      difference_observer->differing_run(window_offset + i, window1 + i, window2 + i, taken);
+    if (flow != report::Flow::go_on) {
+      offset = window_offset + i + taken;
+      return flow;
+    }
+    i += run;
+  }
+  return report::Flow::go_on;
+}
+
+// The same byte scan for findings that never wait for a key: the polls of many positions
+// are made at once (a keyboard makes them in one go), then the bytes they cover are
+// compared. A poll that ends the run still comes after the bytes before it, as one by one.
+report::Flow byte_scan_in_runs(const ScanContext& context,
+                               report::ScanObserver* difference_observer,
+                               std::int64_t window_offset, std::int64_t end_offset,
+                               std::int64_t& offset) {
+  // The positions inside the range; a window that reaches past the end polls once more,
+  // before the end test of the first position past it.
+  std::int64_t in_range = std::min(byte_scan_length, end_offset - window_offset + 1);
+  std::int64_t poll_end = in_range < byte_scan_length ? in_range + 1 : byte_scan_length;
+  std::int64_t done = 0;
+  while (done < poll_end) {
+    device::Polls polls = context.keyboard.poll_many(poll_end - done);
+    std::int64_t polled = done + std::max<std::int64_t>(polls.count, 1);
+    bool key_ends = polls.key == device::esc_key || polls.key == device::input_ended;
+    std::int64_t compared = std::min(key_ends ? polled - 1 : polled, in_range);
+    report::Flow flow =
+        hand_over_runs(context, difference_observer, window_offset, done, compared, offset);
+    if (flow != report::Flow::go_on) return flow;
+    offset = window_offset + polled - 1;
+    if (key_ends) return report::react_to_key(context.console, polls.key);
+    if (polled > in_range) return report::Flow::range_done;
+    done = polled;
+  }
+  return report::Flow::go_on;
+}
+
+// The first 100 bytes of the window, with a poll before each. Returns go_on, or how the
+// scan ended; offset becomes the next offset not yet compared.
+report::Flow byte_scan(const ScanContext& context, report::ScanObserver* difference_observer,
+                       std::int64_t window_offset, std::int64_t end_offset, std::int64_t& offset) {
+  // Findings that may pause take each byte right after its poll: the keys typed after a
+  // pause are the pause's, not polls' made before it.
+  if (context.findings.may_wait())
+    return byte_scan_one_by_one(context, difference_observer, window_offset, end_offset, offset);
+  return byte_scan_in_runs(context, difference_observer, window_offset, end_offset, offset);
 }
 
 // Passes over windows that read as zeros in both files: each would compare zeros with

@@ -384,5 +384,47 @@ TEST_F(ObservedScanTest, AnAbortIsTheEndTheObserversHear) {
   EXPECT_EQ(counting.differences, (std::vector<RecordingObserver::Difference>{}));
 }
 
+// An observer that takes the runs of differences whole.
+class RunObserver final : public report::ScanObserver {
+ public:
+  bool wants_differences() const override { return true; }
+  void differing_run(std::int64_t offset, const unsigned char* x1, const unsigned char* x2,
+                     std::int64_t count) override {
+    for (std::int64_t i = 0; i < count; ++i)
+      EXPECT_NE(x1[i], x2[i]) << offset + i;
+    runs.emplace_back(offset, count);
+  }
+  std::vector<std::pair<std::int64_t, std::int64_t>> runs;  // offset, count
+};
+
+TEST(RunsScanTest, RunsEndAtEqualBytesAtTheWindowsEdgeAndAtTheAbortingPoll) {
+  MemoryFileLayer layer;
+  std::string b(300, 'x');
+  std::fill(b.begin(), b.begin() + 40, 'y');
+  std::fill(b.begin() + 60, b.begin() + 150, 'y');
+  layer.files = {{"a", std::string(300, 'x')}, {"b", b}};
+  ComparedFiles files(layer);
+  ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
+  Range range = fix_range(0, 100000000, 300, 300);
+  device::StringSink sink;
+  device::Console console{sink};
+  // Polls 1 to 100 come before offsets 0 to 99, 101 after that pass, 102 before offset 100:
+  // poll 120 aborts before offset 118 is looked at.
+  device::ScriptedKeyboard keyboard(device::esc_at_poll(120));
+  class AllFindings final : public report::Findings {
+    report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
+      count_one();
+      return report::Flow::go_on;
+    }
+  } findings;
+  RunObserver observer;
+  ScanEnd end = scan({files, console, keyboard, findings, &observer}, range);
+  EXPECT_EQ(end.flow, report::Flow::aborted);
+  EXPECT_EQ(end.offset, 118);
+  using Run = std::pair<std::int64_t, std::int64_t>;
+  EXPECT_EQ(observer.runs, (std::vector<Run>{{0, 40}, {60, 40}, {100, 18}}));
+  EXPECT_EQ(findings.count(), 40 + 40 + 18);
+}
+
 }  // namespace
 }  // namespace compare

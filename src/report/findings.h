@@ -14,6 +14,14 @@ class Findings {
   virtual ~Findings() = default;
   // One differing offset: go_on, or how the scan ends.
   virtual Flow difference(std::int64_t offset, unsigned char x1, unsigned char x2) = 0;
+  // count differing bytes from offset on (x1[i] != x2[i] for each i; the bytes hold only
+  // during the call). Returns go_on, or how the scan ends; taken becomes how many of them
+  // were taken, the last of them the one that ended it. By default one difference() each.
+  virtual Flow differing_run(std::int64_t offset, const unsigned char* x1, const unsigned char* x2,
+                             std::int64_t count, std::int64_t& taken);
+  // Whether taking a difference may wait for a key (a page pause). Findings that never
+  // wait let the scan make the polls of many bytes at once, before it hands them over.
+  virtual bool may_wait() const { return false; }
   // The scan has compared the whole range.
   virtual void range_done() {}
   // How many differences have been delivered.
@@ -21,10 +29,22 @@ class Findings {
 
  protected:
   void count_one() { ++count_; }
+  void count_many(std::int64_t count) { count_ += count; }
 
  private:
   std::int64_t count_ = 0;
 };
+
+inline Flow Findings::differing_run(std::int64_t offset, const unsigned char* x1,
+                                    const unsigned char* x2, std::int64_t count,
+                                    std::int64_t& taken) {
+  for (taken = 0; taken < count;) {
+    Flow flow = difference(offset + taken, x1[taken], x2[taken]);
+    ++taken;
+    if (flow != Flow::go_on) return flow;
+  }
+  return Flow::go_on;
+}
 
 // Only whether the files differ: the first difference ends the scan.
 class FirstFinding final : public Findings {

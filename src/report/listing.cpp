@@ -47,6 +47,37 @@ void append_number(std::int64_t n, std::string& out) {
   }
 }
 
+// The digits of an offset that goes up by one line after line, kept as text: a step
+// changes the last digit, and only one step in base does more.
+template <unsigned base>
+class CountingDigits {
+ public:
+  explicit CountingDigits(std::int64_t n) {
+    char digits[device::number_text_room];
+    std::size_t count = base == 10 ? put_decimal(n, digits) : device::hex_text(n, digits);
+    start_ = room - count;
+    std::memcpy(text_ + start_, digits, count);
+  }
+  const char* data() const { return text_ + start_; }
+  std::size_t size() const { return room - start_; }
+  void next() {
+    constexpr char top = base == 10 ? '9' : 'F';
+    for (std::size_t i = room; i-- > start_;) {
+      if (text_[i] != top) {
+        text_[i] = base == 16 && text_[i] == '9' ? 'A' : static_cast<char>(text_[i] + 1);
+        return;
+      }
+      text_[i] = '0';
+    }
+    text_[--start_] = '1';
+  }
+
+ private:
+  static constexpr std::size_t room = 24;
+  char text_[room] = {};
+  std::size_t start_ = room;
+};
+
 }  // namespace
 
 void append_json_string(std::string_view bytes, std::string& out) {
@@ -122,6 +153,49 @@ std::size_t Listing::json_line(std::int64_t offset, unsigned char x1, unsigned c
   p += put_byte_decimal(x2, p);
   p += put_literal("}\n", p);
   return static_cast<std::size_t>(p - out);
+}
+
+void Listing::put_run(std::int64_t offset, const unsigned char* x1, const unsigned char* x2,
+                      std::int64_t count) {
+  differences_ += count;
+  if (format_ == Format::ranges) {
+    if (offset != run_last_ + 1 || run_first_ < 0) start_run(offset);
+    run_last_ = offset + count - 1;
+    return;
+  }
+  CountingDigits<10> decimal(offset);
+  CountingDigits<16> hex(offset);
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (block_size - used_ < line_room) flush();
+    char* p = buffer_.get() + used_;
+    if (format_ == Format::plain) {
+      std::memcpy(p, decimal.data(), decimal.size());
+      p += decimal.size();
+      *p++ = ' ';
+      std::memcpy(p, hex.data(), hex.size());
+      p += hex.size();
+      p[0] = ' ';
+      p[1] = hex_digits[x1[i] >> 4];
+      p[2] = hex_digits[x1[i] & 15];
+      p[3] = ' ';
+      p[4] = hex_digits[x2[i] >> 4];
+      p[5] = hex_digits[x2[i] & 15];
+      p[6] = '\n';
+      p += 7;
+      hex.next();
+    } else {
+      p += put_literal("{\"offset\":", p);
+      std::memcpy(p, decimal.data(), decimal.size());
+      p += decimal.size();
+      p += put_literal(",\"file1\":", p);
+      p += put_byte_decimal(x1[i], p);
+      p += put_literal(",\"file2\":", p);
+      p += put_byte_decimal(x2[i], p);
+      p += put_literal("}\n", p);
+    }
+    decimal.next();
+    used_ = static_cast<std::size_t>(p - buffer_.get());
+  }
 }
 
 void Listing::start_run(std::int64_t offset) {

@@ -59,6 +59,10 @@ class Listing {
     ++differences_;
   }
 
+  // count differing bytes, one after the other from offset on, in one call.
+  void put_run(std::int64_t offset, const unsigned char* x1, const unsigned char* x2,
+               std::int64_t count);
+
   // Every offset below offset has been compared: a run of ranges that ends before it is
   // complete, and its line is put.
   void passed(std::int64_t offset) {
@@ -99,6 +103,18 @@ class ListedFindings final : public Findings {
     if (offset == unlisted_offset_) return Flow::go_on;
     listing_.put_difference(offset, x1, x2);
     count_one();
+    return Flow::go_on;
+  }
+  Flow differing_run(std::int64_t offset, const unsigned char* x1, const unsigned char* x2,
+                     std::int64_t count, std::int64_t& taken) override {
+    taken = count;
+    std::int64_t before = count;  // the differences before the unlisted offset
+    if (unlisted_offset_ >= offset && unlisted_offset_ - offset < count)
+      before = unlisted_offset_ - offset;
+    if (before > 0) listing_.put_run(offset, x1, x2, before);
+    if (before + 1 < count)
+      listing_.put_run(offset + before + 1, x1 + before + 1, x2 + before + 1, count - before - 1);
+    count_many(before < count ? count - 1 : count);
     return Flow::go_on;
   }
 

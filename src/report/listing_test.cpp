@@ -229,5 +229,51 @@ TEST(ListingFlushTest, PassesFlushOnTheClockAndCloseFinishedRuns) {
   EXPECT_EQ(sink.all(), "10 11 2\n20 20 1\n");
 }
 
+// A run handed over whole writes what its bytes one by one write, wherever the offset's
+// digits carry, in both bases; and the literal lines where they do.
+TEST(ListingRunTest, ARunWholeIsItsDifferencesOneByOne) {
+  const std::int64_t starts[] = {0, 7, 95, 250, 4090, 65530, 9999990, 99999999995};
+  for (Format format : {Format::plain, Format::ranges, Format::json}) {
+    for (std::int64_t start : starts) {
+      std::vector<unsigned char> x1(20), x2(20);
+      std::vector<Difference> one_by_one;
+      for (std::size_t i = 0; i < x1.size(); ++i) {
+        x1[i] = static_cast<unsigned char>(i * 37);
+        x2[i] = static_cast<unsigned char>(i * 37 + 1 + i);
+        one_by_one.push_back({start + static_cast<std::int64_t>(i), x1[i], x2[i]});
+      }
+      device::StringSink sink;
+      Listing whole(format, sink);
+      // Two calls that continue one run.
+      whole.put_run(start, x1.data(), x2.data(), 5);
+      whole.put_run(start + 5, x1.data() + 5, x2.data() + 5, 15);
+      whole.put_end({});
+      EXPECT_EQ(sink.bytes, listing(format, one_by_one)) << start;
+      EXPECT_EQ(whole.differences(), 20);
+    }
+  }
+  device::StringSink sink;
+  Listing plain(Format::plain, sink);
+  const unsigned char x1[] = {1, 2, 3};
+  const unsigned char x2[] = {0xA1, 0xB2, 0xC3};
+  plain.put_run(255, x1, x2, 3);
+  plain.put_end({});
+  EXPECT_EQ(sink.bytes, "255 FF 01 A1\n256 100 02 B2\n257 101 03 C3\n");
+}
+
+TEST(ListingRunTest, TheUnlistedOffsetIsLeftOutOfARun) {
+  device::StringSink sink;
+  Listing ranges(Format::ranges, sink);
+  ListedFindings findings(ranges, 104);
+  const unsigned char x1[10] = {};
+  const unsigned char x2[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  std::int64_t taken = 0;
+  EXPECT_EQ(findings.differing_run(100, x1, x2, 10, taken), Flow::go_on);
+  EXPECT_EQ(taken, 10);
+  EXPECT_EQ(findings.count(), 9);
+  ranges.put_end({});
+  EXPECT_EQ(sink.bytes, "100 103 4\n105 109 5\n");
+}
+
 }  // namespace
 }  // namespace report

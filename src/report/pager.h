@@ -20,6 +20,8 @@ class Pager {
   Pager(device::Console& console, device::Keyboard& keyboard, std::int64_t page_length,
         std::int64_t run_start);
 
+  // Whether a full page makes it pause (a page length was given).
+  bool pauses() const { return page_length_ > 0; }
   // Called after each difference line; pauses when the page is full.
   Flow page_check();
 

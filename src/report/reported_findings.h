@@ -15,6 +15,7 @@ class ReportedFindings final : public Findings {
   ReportedFindings(device::Console& console, Pager& pager) : console_(console), pager_(pager) {}
   Flow difference(std::int64_t offset, unsigned char x1, unsigned char x2) override;
   void range_done() override;
+  bool may_wait() const override { return pager_.pauses(); }
 
  private:
   device::Console& console_;

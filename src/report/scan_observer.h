@@ -20,6 +20,15 @@ class ScanObserver {
   virtual bool wants_differences() const { return false; }
   // A differing offset with the two bytes there; offsets come in increasing order.
   virtual void difference(std::int64_t /*offset*/, unsigned char /*x1*/, unsigned char /*x2*/) {}
+  // count differing bytes from offset on, in one call: x1[i] != x2[i] for each i, the
+  // bytes valid only during the call. A run of differences may come in several calls, one
+  // after the other. By default one difference() each; an observer that needs only where
+  // the differences lie takes the run whole, at the cost of one call.
+  virtual void differing_run(std::int64_t offset, const unsigned char* x1, const unsigned char* x2,
+                             std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i)
+      difference(offset + i, x1[i], x2[i]);
+  }
   // Every offset below offset has been compared or passed over. Called once a pass.
   virtual void reached(std::int64_t /*offset*/) {}
   // The offsets from `from` up to `to` (not included) lie where both files have a hole or
@@ -44,6 +53,11 @@ class ScanObservers final : public ScanObserver {
   void difference(std::int64_t offset, unsigned char x1, unsigned char x2) override {
     for (ScanObserver* observer : counting_)
       observer->difference(offset, x1, x2);
+  }
+  void differing_run(std::int64_t offset, const unsigned char* x1, const unsigned char* x2,
+                     std::int64_t count) override {
+    for (ScanObserver* observer : counting_)
+      observer->differing_run(offset, x1, x2, count);
   }
   void reached(std::int64_t offset) override {
     for (ScanObserver* observer : all_)
