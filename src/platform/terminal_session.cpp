@@ -31,7 +31,7 @@ void TerminalSession::begin(int input_fd, int output_fd) {
   if (!take_terminal(input_fd, output_fd))
     throw std::logic_error("a second terminal session while one is under way");
   begun_ = true;
-  keys_.make_room();
+  byte_input_.make_room();
   struct stat input_device {};
   struct stat output_device {};
   keyboard_shows_output_ =
@@ -64,8 +64,8 @@ std::optional<CursorPosition> TerminalSession::ask(std::string_view query,
       !keyboard_shows_output_)
     return std::nullopt;
   write_all(terminal_output_fd(), query.data(), query.size());
-  keys_.query_sent();
-  return keys_.read_cursor_report(timeout_ms);
+  byte_input_.query_sent();
+  return byte_input_.read_cursor_report(timeout_ms);
 }
 
 void TerminalSession::set_scrolling_region(std::int64_t rows) {
@@ -113,10 +113,10 @@ bool TerminalSession::consume_resumed() {
 void TerminalSession::restore() {
   if (!begun_) return;
   // While the keyboard is still raw: an answer left for the shell would show as typed.
-  keys_.take_late_answers();
+  byte_input_.take_late_answers();
   begun_ = false;
   release_terminal();
-  keys_.clear();
+  byte_input_.clear();
 }
 
 }  // namespace platform

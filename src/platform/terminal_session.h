@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/cursor_report.h"
-#include "platform/terminal_keys.h"
+#include "platform/terminal_byte_input.h"
 
 namespace platform {
 
@@ -40,8 +40,8 @@ class TerminalSession final {
   // way throws std::logic_error.
   void begin(int input_fd, int output_fd);
 
-  // The raw keyboard, while the session is under way.
-  TerminalKeys& keys() { return keys_; }
+  // The bytes typed at the terminal, while the session is under way.
+  TerminalByteInput& byte_input() { return byte_input_; }
 
   // Asks the output terminal where its cursor is, when the input is that terminal, raw.
   // Bytes typed meanwhile are kept for the keyboard.
@@ -81,7 +81,7 @@ class TerminalSession final {
   // Sends a query whose answer is a cursor report, and reads the answer.
   std::optional<CursorPosition> ask(std::string_view query, std::int64_t timeout_ms);
 
-  TerminalKeys keys_;
+  TerminalByteInput byte_input_;
   bool begun_ = false;
   // The keyboard is the terminal that shows the output, where its answers arrive.
   bool keyboard_shows_output_ = false;

@@ -70,7 +70,7 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
   if (arguments.options.for_scripts()) {
     keyboard = std::make_unique<device::NoKeys>();
   } else if (input_is_terminal) {
-    keyboard = std::make_unique<device::TerminalKeyboard>(terminal.keys(), flush);
+    keyboard = std::make_unique<device::TerminalKeyboard>(terminal.byte_input(), flush);
   } else {
     keys = std::make_unique<device::RedirectedKeyboard>(platform::standard_input, flush);
     // Polls flush the output now and then, also while the input has keys waiting: a

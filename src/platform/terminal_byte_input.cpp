@@ -1,4 +1,4 @@
-#include "platform/terminal_keys.h"
+#include "platform/terminal_byte_input.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -53,11 +53,11 @@ bool may_become_cursor_report(std::string_view bytes) {
 
 }  // namespace
 
-void TerminalKeys::make_room() {
+void TerminalByteInput::make_room() {
   pending_.reserve(pending_room);
 }
 
-void TerminalKeys::fill() {
+void TerminalByteInput::fill() {
   int fd = terminal_input_fd();
   // Input that is not raw (a job in the background) would block or stop the process.
   if (fd < 0 || !terminal_input_raw() || hung_up_) return;
@@ -81,7 +81,7 @@ void TerminalKeys::fill() {
   }
 }
 
-void TerminalKeys::cut_answers() {
+void TerminalByteInput::cut_answers() {
   while (answers_due_ > 0) {
     std::optional<CursorPosition> answer = cut_cursor_report(pending_);
     if (!answer) return;
@@ -90,16 +90,16 @@ void TerminalKeys::cut_answers() {
   }
 }
 
-bool TerminalKeys::answer_looked_for(std::int64_t now_ms) {
+bool TerminalByteInput::answer_looked_for(std::int64_t now_ms) {
   if (answers_due_ > 0 && now_ms >= answer_window_end_ms_) answers_due_ = 0;
   return answers_due_ > 0;
 }
 
-std::int64_t TerminalKeys::hold_end_ms() const {
+std::int64_t TerminalByteInput::hold_end_ms() const {
   return std::min(last_arrival_ms_ + answer_gap_ms, answer_window_end_ms_);
 }
 
-std::size_t TerminalKeys::givable(std::int64_t now_ms) {
+std::size_t TerminalByteInput::givable(std::int64_t now_ms) {
   if (!answer_looked_for(now_ms) || now_ms >= hold_end_ms()) return pending_.size();
   std::size_t start = pending_.rfind('\x1b');
   if (start == std::string::npos ||
@@ -108,7 +108,7 @@ std::size_t TerminalKeys::givable(std::int64_t now_ms) {
   return start;
 }
 
-std::size_t TerminalKeys::read_now(unsigned char* buffer, std::size_t size) {
+std::size_t TerminalByteInput::read_now(unsigned char* buffer, std::size_t size) {
   fill();
   cut_answers();
   std::size_t count = std::min(size, givable(steady_milliseconds()));
@@ -117,7 +117,7 @@ std::size_t TerminalKeys::read_now(unsigned char* buffer, std::size_t size) {
   return count;
 }
 
-InputState TerminalKeys::wait(std::int64_t timeout_ms) {
+InputState TerminalByteInput::wait(std::int64_t timeout_ms) {
   std::int64_t now = steady_milliseconds();
   if (givable(now) > 0) return InputState::ready;
   if (terminal_input_fd() < 0 || hung_up_) return InputState::ended;
@@ -161,18 +161,18 @@ InputState TerminalKeys::wait(std::int64_t timeout_ms) {
   }
 }
 
-void TerminalKeys::discard() {
+void TerminalByteInput::discard() {
   pending_.clear();
   BackgroundStopsHeld unstoppable;
   if (terminal_input_fd() >= 0) ::tcflush(terminal_input_fd(), TCIFLUSH);
 }
 
-void TerminalKeys::query_sent() {
+void TerminalByteInput::query_sent() {
   ++answers_due_;
   answer_window_end_ms_ = steady_milliseconds() + answer_window_ms;
 }
 
-std::optional<CursorPosition> TerminalKeys::read_cursor_report(std::int64_t timeout_ms) {
+std::optional<CursorPosition> TerminalByteInput::read_cursor_report(std::int64_t timeout_ms) {
   std::int64_t deadline = steady_milliseconds() + timeout_ms;
   last_answer_.reset();
   for (;;) {
@@ -185,7 +185,7 @@ std::optional<CursorPosition> TerminalKeys::read_cursor_report(std::int64_t time
   }
 }
 
-void TerminalKeys::take_late_answers() {
+void TerminalByteInput::take_late_answers() {
   for (;;) {
     // Keys nobody will read any more make room for the answers.
     if (pending_.size() == pending_.capacity()) pending_.clear();
@@ -197,7 +197,7 @@ void TerminalKeys::take_late_answers() {
   }
 }
 
-void TerminalKeys::clear() {
+void TerminalByteInput::clear() {
   pending_.clear();
   answers_due_ = 0;
   last_answer_.reset();

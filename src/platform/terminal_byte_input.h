@@ -1,5 +1,6 @@
-// The raw keyboard of the terminal session: bytes as typed, read without waiting, and the
-// terminal's answers to cursor queries taken out from among them, however late they come.
+// The bytes typed at the terminal of the session, read without waiting (the device layer
+// makes keys of them), and the terminal's answers to cursor queries taken out from among
+// them, however late they come.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@ namespace platform {
 // cursor query that comes after the query stopped waiting for it (a slow link) is still
 // taken out of the keys for a while, whole or in pieces: it is never a key, and the end
 // of the session waits for it, so that it is not left for the shell.
-class TerminalKeys final : public KeyInput {
+class TerminalByteInput final : public KeyInput {
  public:
   // How long after a query its answer is still looked for.
   static constexpr std::int64_t answer_window_ms = 1000;
@@ -24,9 +25,9 @@ class TerminalKeys final : public KeyInput {
   // while an answer is looked for; then it is keys.
   static constexpr std::int64_t answer_gap_ms = 250;
 
-  TerminalKeys() = default;
-  TerminalKeys(const TerminalKeys&) = delete;
-  TerminalKeys& operator=(const TerminalKeys&) = delete;
+  TerminalByteInput() = default;
+  TerminalByteInput(const TerminalByteInput&) = delete;
+  TerminalByteInput& operator=(const TerminalByteInput&) = delete;
 
   std::size_t read_now(unsigned char* buffer, std::size_t size) override;
   InputState wait(std::int64_t timeout_ms) override;
