@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "compare/holes_and_bad_reads_layer_test_support.h"
 #include "compare/memory_files_test_support.h"
 #include "compare/read_ahead.h"
-#include "compare/reporting_layer_test_support.h"
 #include "compare/scan_outcome_test_support.h"
 
 namespace compare {
@@ -157,7 +157,7 @@ class HoleSkipTest : public testing::Test {
   }
 
   MemoryFileLayer memory;
-  ReportingLayer holes{memory};
+  HolesAndBadReadsLayer holes{memory};
 };
 
 TEST_F(HoleSkipTest, SameLinesAndPollsAsReadingWithoutReadingTheHole) {
@@ -231,8 +231,8 @@ TEST_F(HoleSkipTest, HolesPastTheEndsAndFarOffsetsAreCountedToo) {
   // Files far longer than could be read here: all holes up to their end and past it.
   memory.far_lengths = {{"a", 500000000000}, {"b", 500000000000}};
   memory.files = {{"a", "x"}, {"b", "y"}};
-  holes.holes["a"] = {{0, 499999999999}, {500000000000, ReportingLayer::largest}};
-  holes.holes["b"] = {{0, 499999999999}, {500000000000, ReportingLayer::largest}};
+  holes.holes["a"] = {{0, 499999999999}, {500000000000, HolesAndBadReadsLayer::largest}};
+  holes.holes["b"] = {{0, 499999999999}, {500000000000, HolesAndBadReadsLayer::largest}};
   Outcome outcome = skipping(0, 100000000000000, {}, false);
   EXPECT_EQ(outcome.flow, report::Flow::range_done);
   EXPECT_NE(outcome.output.find("OFFSET::%499999999999"), std::string::npos) << outcome;

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "compare/holes_and_bad_reads_layer_test_support.h"
 #include "compare/memory_files_test_support.h"
-#include "compare/reporting_layer_test_support.h"
 #include "compare/scan_outcome_test_support.h"
 
 namespace compare {
@@ -131,7 +131,7 @@ TEST(ReadAheadTest, ReadFailureIsReportedAtTheSameWindowAndPlace) {
     std::string b = varied_bytes(70000);
     b[30000] ^= 1;  // a byte scan before some of the spots
     memory.files = {{"a", varied_bytes(70000)}, {"b", b}};
-    ReportingLayer layer(memory);
+    HolesAndBadReadsLayer layer(memory);
     layer.bad_spots[name] = spot;
     Outcome exact = scan_outcome(layer, 0, 0, 100000000, {}, false);
     ASSERT_FALSE(exact.failure.empty()) << name << " " << spot;

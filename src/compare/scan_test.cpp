@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "compare/holes_and_bad_reads_layer_test_support.h"
 #include "compare/memory_files_test_support.h"
-#include "compare/reporting_layer_test_support.h"
 #include "device/scripted_keyboard_test_support.h"
 #include "device/string_sink_test_support.h"
 #include "report/reported_findings.h"
@@ -333,7 +333,7 @@ class ObservedScanTest : public testing::Test {
   }
 
   MemoryFileLayer memory;
-  ReportingLayer holes{memory};
+  HolesAndBadReadsLayer holes{memory};
   device::StringSink sink;
   device::Console console{sink};
   device::ScriptedKeyboard keyboard;

@@ -14,11 +14,11 @@
 
 namespace compare {
 
-class ReportingLayer final : public FileLayer {
+class HolesAndBadReadsLayer final : public FileLayer {
  public:
   static constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
 
-  explicit ReportingLayer(FileLayer& inner) : inner_(inner) {}
+  explicit HolesAndBadReadsLayer(FileLayer& inner) : inner_(inner) {}
 
   // Per file name: holes as [from, to), in order; to = largest for a hole that goes on
   // past the end of the file. The bytes there must read as zeros in the inner layer.
