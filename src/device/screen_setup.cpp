@@ -46,7 +46,8 @@ std::optional<platform::CursorPosition> ScreenSetup::set_output_area() {
   // for it; one that does not answer either gets no region, only lines that scroll it
   // whole, as a region of an assumed size could leave the cursor below it.
   if (!size && cursor) size = terminal_.query_size(cursor_answer_ms);
-  if (size && size->rows > 1) terminal_.set_scrolling_region(size->rows - 1);
+  if (size && size->last_row > platform::Row::first())
+    terminal_.set_scrolling_region(size->last_row - 1);
   return cursor;
 }
 

@@ -15,7 +15,7 @@ std::optional<TerminalSize> terminal_size(int fd) {
   struct winsize size {};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
     return std::nullopt;
-  return TerminalSize{size.ws_row, size.ws_col};
+  return TerminalSize{Row(size.ws_row), Column(size.ws_col)};
 }
 
 void erase_line_apart_before_write(int fd) {
@@ -52,7 +52,7 @@ std::optional<TerminalSize> TerminalSession::query_size(std::int64_t timeout_ms)
           "8",
           timeout_ms);
   if (!corner) return std::nullopt;
-  return TerminalSize{corner->row.number(), corner->column.number()};
+  return TerminalSize{corner->row, corner->column};
 }
 
 std::optional<CursorPosition> TerminalSession::ask(std::string_view query,
@@ -68,8 +68,8 @@ std::optional<CursorPosition> TerminalSession::ask(std::string_view query,
   return byte_input_.read_cursor_report(timeout_ms);
 }
 
-void TerminalSession::set_scrolling_region(std::int64_t rows) {
-  if (!begun_ || terminal_output_fd() < 0 || rows < 1) return;
+void TerminalSession::set_scrolling_region(Row last) {
+  if (!begun_ || terminal_output_fd() < 0 || last < Row::first()) return;
   char bytes[64];
   // ESC D then ESC M: a no-op, except on the bottom row, where the screen scrolls up.
   int length = std::snprintf(bytes, sizeof bytes,
@@ -78,7 +78,7 @@ void TerminalSession::set_scrolling_region(std::int64_t rows) {
                              "M\x1b"
                              "7\x1b[1;%lldr\x1b"
                              "8",
-                             static_cast<long long>(rows));
+                             static_cast<long long>(last.number()));
   if (length <= 0 || static_cast<std::size_t>(length) >= sizeof bytes) return;
   set_region_bytes(bytes, static_cast<std::size_t>(length));
   // In the background the region waits for SIGCONT: the shell owns the screen now.

@@ -6,14 +6,19 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/coordinates.h"
 #include "platform/cursor_report.h"
 #include "platform/terminal_byte_input.h"
 
 namespace platform {
 
+// A terminal's size as its bottom right corner: the last row and the last column, whose
+// numbers are also how many rows and columns it has.
 struct TerminalSize {
-  std::int64_t rows = 0;
-  std::int64_t columns = 0;
+  Row last_row;
+  Column last_column;
+
+  std::int64_t columns() const { return last_column - Column::first() + 1; }
 };
 
 std::optional<TerminalSize> terminal_size(int fd);
@@ -50,9 +55,9 @@ class TerminalSession final {
   // cursor is moved to the far corner for the question and put back after it.
   std::optional<TerminalSize> query_size(std::int64_t timeout_ms);
 
-  // Makes rows 1 to rows of the output terminal its scrolling region. A cursor on the
-  // row below them is moved up into the region by scrolling the screen up by one.
-  void set_scrolling_region(std::int64_t rows);
+  // Makes the first row to last of the output terminal its scrolling region. A cursor on
+  // the row below them is moved up into the region by scrolling the screen up by one.
+  void set_scrolling_region(Row last);
 
   // Writes bytes that draw a line kept apart from the output (a status line) to fd, with
   // the signal handlers held off so that none finds it half drawn; in the background

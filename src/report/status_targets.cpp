@@ -13,11 +13,11 @@ constexpr std::int64_t usual_columns = 80;
 constexpr std::int64_t cursor_answer_ms = 250;
 
 // ESC 7 and ESC 8 keep the cursor of the output area around a visit to row.
-std::string on_row(std::int64_t row, std::string_view what) {
+std::string on_row(platform::Row row, std::string_view what) {
   std::string bytes =
       "\x1b"
       "7\x1b[";
-  bytes += std::to_string(row);
+  bytes += std::to_string(row.number());
   bytes += ";1H";
   bytes += what;
   bytes +=
@@ -26,7 +26,7 @@ std::string on_row(std::int64_t row, std::string_view what) {
   return bytes;
 }
 
-std::string erase_row(std::int64_t row) {
+std::string erase_row(platform::Row row) {
   return on_row(row, "\x1b[2K");
 }
 
@@ -34,42 +34,42 @@ std::string erase_row(std::int64_t row) {
 
 std::int64_t LastRowStatus::columns() {
   auto size = platform::terminal_size(platform::standard_output);
-  return size ? size->columns : usual_columns;
+  return size ? size->columns() : usual_columns;
 }
 
 void LastRowStatus::show(std::string_view text) {
   console_.flush();
   auto size = platform::terminal_size(platform::standard_output);
   // A terminal of one row has no row to spare.
-  if (!size || size->rows < 2) return;
-  if (row_ != 0 && size->rows > row_) erase_left_behind();
+  if (!size || size->last_row <= platform::Row::first()) return;
+  if (row_ && size->last_row > *row_) erase_left_behind(*row_);
   // Without autowrap a line made for a wider terminal than the one now is cut short
   // rather than carried onto the row above.
-  std::string bytes = on_row(size->rows, "\x1b[?7l" + std::string(text) + "\x1b[K\x1b[?7h");
-  row_ = size->rows;
-  terminal_.write_apart(platform::standard_output, bytes, erase_row(row_));
+  std::string bytes = on_row(size->last_row, "\x1b[?7l" + std::string(text) + "\x1b[K\x1b[?7h");
+  row_ = size->last_row;
+  terminal_.write_apart(platform::standard_output, bytes, erase_row(size->last_row));
 }
 
-void LastRowStatus::erase_left_behind() {
+void LastRowStatus::erase_left_behind(platform::Row row) {
   // A terminal that pulls lines back from its scrollback as it grows (xterm) has moved the
   // old row down with the output, and the row of that number now holds a report line; one
   // that does not has left the line where it was, below the cursor, where the output area
   // holds nothing. Only the cursor tells them apart: without its report the row is left.
   std::optional<platform::CursorPosition> cursor = terminal_.query_cursor(cursor_answer_ms);
-  if (cursor && cursor->row.number() < row_)
-    terminal_.write_apart(platform::standard_output, erase_row(row_), "");
+  if (cursor && cursor->row < row)
+    terminal_.write_apart(platform::standard_output, erase_row(row), "");
 }
 
 void LastRowStatus::erase() {
-  if (row_ == 0) return;
+  if (!row_) return;
   console_.flush();
-  terminal_.write_apart(platform::standard_output, erase_row(row_), "");
-  row_ = 0;
+  terminal_.write_apart(platform::standard_output, erase_row(*row_), "");
+  row_.reset();
 }
 
 std::int64_t StandardErrorStatus::columns() {
   auto size = platform::terminal_size(platform::standard_error);
-  return size ? size->columns : usual_columns;
+  return size ? size->columns() : usual_columns;
 }
 
 void StandardErrorStatus::show(std::string_view text) {

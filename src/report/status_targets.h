@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "device/console.h"
+#include "platform/coordinates.h"
 #include "platform/terminal_session.h"
 #include "report/status_line.h"
 
@@ -23,12 +25,12 @@ class LastRowStatus final : public StatusTarget {
   void erase() override;
 
  private:
-  // After the terminal grew taller: erases the row the line stood on when it is still there.
-  void erase_left_behind();
+  // After the terminal grew taller: erases row, where the line stood, when it is still there.
+  void erase_left_behind(platform::Row row);
 
   device::Console& console_;
   platform::TerminalSession& terminal_;
-  std::int64_t row_ = 0;  // where the line stands; 0: nowhere
+  std::optional<platform::Row> row_;  // where the line stands, if it is shown
 };
 
 // Standard error while standard output goes elsewhere: one line, the cursor at its start.
