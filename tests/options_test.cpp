@@ -60,10 +60,10 @@ TEST_F(OptionWordsTest, HelpShowsEverySwitchAndOptionTheKeysAndTheDefaultEnd) {
         << help;
     for (const char* piece :
          {"\n  /S:start ", "\n  /E:end ", "\n  /P:page ", "\n  --exit-code ", "\n  --quiet ",
-          "\n  --format=FORMAT ", "plain, json or ranges", "\n  --no-progress ", "\n  --help ",
-          "\n  --version ", "\n  -- ", "ESC aborts", "any key goes on after a page pause",
-          "banner and header lines\n", "(with --format too: no listing)",
-          "ends at offset 100000000: give /E: a larger value\n"})
+          "\n  --format=FORMAT ", "plain, json or ranges", "\n  --progress ", "\n  --no-progress ",
+          "\n  --help ", "\n  --version ", "\n  -- ", "ESC aborts",
+          "any key goes on after a page pause", "banner and header lines\n",
+          "(with --format too: no listing)", "ends at offset 100000000: give /E: a larger value\n"})
       EXPECT_NE(help.find(piece), std::string::npos) << piece;
     // Plain lines for a terminal of 80 columns: LF ends, no CR, no control code.
     std::size_t line_start = 0;

@@ -41,6 +41,11 @@ bool is_terminal(int fd) {
   return ::isatty(fd) == 1;
 }
 
+bool is_stream(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
 void enlarge_pipe(int fd) {
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;

@@ -15,6 +15,8 @@ constexpr int standard_error = 2;
 int write_all(int fd, const void* data, std::size_t size);
 
 bool is_terminal(int fd);
+// A pipe, FIFO or socket: its reader is another program, not a file.
+bool is_stream(int fd);
 
 // Gives a pipe a buffer of about 1 MiB, so that its reader and writer take turns less often.
 // Anything else, or a refusal, is left as it is.

@@ -1,6 +1,7 @@
 #include "platform/terminal_signals.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -294,11 +295,25 @@ void write_apart(int fd, const char* bytes, std::size_t length, const char* eras
   saved.apart_fd = fd;
 }
 
+namespace {
+
+// Whether two descriptors show the same terminal (standard output and standard error, say).
+bool same_terminal(int fd, int other_fd) {
+  if (fd == other_fd) return true;
+  struct stat one {};
+  struct stat other {};
+  return other_fd >= 0 && ::fstat(fd, &one) == 0 && ::fstat(other_fd, &other) == 0 &&
+         S_ISCHR(one.st_mode) && S_ISCHR(other.st_mode) && one.st_rdev == other.st_rdev;
+}
+
+}  // namespace
+
 void erase_apart_before(int fd) {
   // Read once without the handlers held off: most writes find no line there.
-  if (saved.apart_fd != fd || saved.erase_length == 0) return;
+  if (saved.erase_length == 0) return;
   SignalsHeld held;
-  if (saved.apart_fd != fd || saved.erase_length == 0) return;
+  if (saved.erase_length == 0 || !same_terminal(fd, saved.apart_fd)) return;
+  fd = saved.apart_fd;
   if (saved.taken && in_foreground(fd))
     write_raw(fd, saved.erase_bytes, saved.erase_length, steady_milliseconds());
   saved.erase_length = 0;

@@ -8,7 +8,7 @@ namespace run {
 
 namespace {
 
-enum class OptionName { help, version, exit_code, quiet, format, no_progress };
+enum class OptionName { help, version, exit_code, quiet, format, progress, no_progress };
 
 struct KnownOption {
   std::string_view name;  // without the leading "--"
@@ -17,9 +17,13 @@ struct KnownOption {
 };
 
 constexpr KnownOption known_options[] = {
-    {"help", OptionName::help, false},           {"version", OptionName::version, false},
-    {"exit-code", OptionName::exit_code, false}, {"quiet", OptionName::quiet, false},
-    {"format", OptionName::format, true},        {"no-progress", OptionName::no_progress, false},
+    {"help", OptionName::help, false},
+    {"version", OptionName::version, false},
+    {"exit-code", OptionName::exit_code, false},
+    {"quiet", OptionName::quiet, false},
+    {"format", OptionName::format, true},
+    {"progress", OptionName::progress, false},
+    {"no-progress", OptionName::no_progress, false},
 };
 
 // The option that name is, or begins, alone; null when none or more than one fit.
@@ -72,8 +76,14 @@ void set_flag(Options& options, OptionName option) {
     case OptionName::quiet:
       options.quiet = true;
       break;
+    // The last of --progress and --no-progress counts.
+    case OptionName::progress:
+      options.progress = true;
+      options.no_progress = false;
+      break;
     case OptionName::no_progress:
       options.no_progress = true;
+      options.progress = false;
       break;
     case OptionName::format:
       break;

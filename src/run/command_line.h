@@ -18,6 +18,9 @@ struct Options {
   bool version = false;
   bool exit_code = false;
   bool quiet = false;
+  // The status line also where standard output is a pipe or socket (whose reader may
+  // show its lines on the same terminal), or nowhere.
+  bool progress = false;
   bool no_progress = false;
   Format format = Format::classic;
 

@@ -156,8 +156,8 @@ TEST(SwitchValueTest, AValueThatCannotBeHeldNamesItsWord) {
 }
 
 // What an argument list gives: the options as a compact text (one letter each: h help,
-// v version, e exit-code, q quiet, n no-progress; then the format) and the words, or the
-// error.
+// v version, e exit-code, q quiet, p progress, n no-progress; then the format) and the words, or
+// the error.
 struct ArgumentsCase {
   std::vector<std::string> arguments;
   std::string options;
@@ -176,6 +176,7 @@ std::string options_text(const Options& options) {
   if (options.version) text += 'v';
   if (options.exit_code) text += 'e';
   if (options.quiet) text += 'q';
+  if (options.progress) text += 'p';
   if (options.no_progress) text += 'n';
   switch (options.format) {
     case Format::classic:
@@ -201,6 +202,11 @@ const ArgumentsCase arguments_cases[] = {
     {{"a", "--exit-code", "b"}, "e", {"a", "b"}, ""},
     {{"a", "b", "/E:5", "--no-progress"}, "n", {"a", "b", "/E:5"}, ""},
     {{"--quiet", "a", "--exit-code", "b", "--no-progress"}, "eqn", {"a", "b"}, ""},
+    // Of --progress and --no-progress, the last one given counts.
+    {{"a", "--progress", "b"}, "p", {"a", "b"}, ""},
+    {{"--progress", "a", "b", "--no-progress"}, "n", {"a", "b"}, ""},
+    {{"--no-progress", "--progress", "a", "b"}, "p", {"a", "b"}, ""},
+    {{"--pro", "a", "b"}, "p", {"a", "b"}, ""},
     // A lone "--" is dropped and ends the options, wherever it stands.
     {{"--", "--quiet", "b"}, "", {"--quiet", "b"}, ""},
     {{"a", "--", "--b"}, "", {"a", "--b"}, ""},

@@ -19,6 +19,8 @@ std::string_view help_text() {
          "  --quiet           write nothing, read no keys, stop at the first difference\n"
          "                    (with --format too: no listing)\n"
          "  --format=FORMAT   list the differences for scripts: plain, json or ranges\n"
+         "  --progress        show the status line on standard error also when\n"
+         "                    standard output is a pipe\n"
          "  --no-progress     show no status line on long runs\n"
          "  --help            show this help and exit\n"
          "  --version         show the version and exit\n"

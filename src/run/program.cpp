@@ -38,16 +38,20 @@ constexpr std::int64_t redirected_flush_ms = 50;
 enum class StatusPlace { nowhere, last_row, standard_error };
 
 // The screen's last row; or standard error when standard output goes elsewhere and standard
-// error is a terminal. A terminal that cannot move the cursor gets none, nor does a run
-// asked for none.
+// error is a terminal. The reader of a pipe or socket (less, grep) may show its lines on
+// that same terminal, where the line would land among them: there it needs --progress,
+// as does a format written to the terminal itself. A terminal that cannot move the cursor
+// gets none, nor does a run asked for none.
 StatusPlace status_place(const Options& options, bool output_is_terminal) {
   if (options.no_progress || !platform::terminal_takes_control_sequences())
     return StatusPlace::nowhere;
   if (output_is_terminal) return StatusPlace::last_row;
-  if (!platform::is_terminal(platform::standard_output) &&
-      platform::is_terminal(platform::standard_error))
-    return StatusPlace::standard_error;
-  return StatusPlace::nowhere;
+  if (!platform::is_terminal(platform::standard_error)) return StatusPlace::nowhere;
+  if (options.progress) return StatusPlace::standard_error;
+  if (platform::is_terminal(platform::standard_output) ||
+      platform::is_stream(platform::standard_output))
+    return StatusPlace::nowhere;
+  return StatusPlace::standard_error;
 }
 
 // An exception that escapes the run is a fault of the program, which no part of the run

@@ -82,8 +82,8 @@ TEST(Completion, OffersTheOptionsFilesForTwoNamesThenTheSwitches) {
   dir.make_directory("sub");
   const std::set<std::string> switches = {"/S:", "/E:", "/P:"};
   const std::set<std::string> names = {"old.bin", "new.bin", "notes.txt", "a:b.bin", "sub"};
-  const std::set<std::string> options = {"--help",  "--version",     "--exit-code", "--quiet",
-                                          "--format=", "--no-progress", "--"};
+  const std::set<std::string> options = {"--help",    "--version",  "--exit-code",   "--quiet",
+                                         "--format=", "--progress", "--no-progress", "--"};
   const CompletionCase cases[] = {
       {"duoscan ", {"old.bin", "new.bin", "notes.txt", "a:b.bin", "sub"}},
       // Readline puts the offer after the colon, the name's last word break.

@@ -3,10 +3,12 @@
 // erased before a pause and drawn again after it, and gone on every way out.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,68 @@ INSTANTIATE_TEST_SUITE_P(Runs, StatusOnStandardErrorTest,
                                                "PlainFormat", {"--format=plain"}, " left"},
                                            ElsewhereCase{"Quiet", {"--quiet"}, " left"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output a pipe, whose reader (less, grep) may show its lines on this same
+// terminal: the status line stays off the terminal unless asked for with --progress.
+struct PipeCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool classic;
+  bool shown;
+};
+
+void PrintTo(const PipeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StatusWithOutputToAPipeTest : public TerminalStatusLine,
+                                    public ::testing::WithParamInterface<PipeCase> {};
+
+TEST_P(StatusWithOutputToAPipeTest, OnlyWithProgress) {
+  make_pair(lasting_size);
+  std::string fifo = directory.make_fifo("report");
+  // Held open, so that the program's open of the FIFO does not wait; the report of an
+  // equal pair fits in the FIFO, which is read once the run has ended.
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  LaunchOptions options = slow_run(GetParam().arguments);
+  options.standard_output = fifo;
+  session.start(DUOSCAN_BINARY, options);
+  bool shown = false;
+  bool anything = false;
+  session.wait_until([&] {
+    for (const std::string& row : session.screen_rows()) {
+      anything = anything || !row.empty();
+      shown = shown || row.find(" of 8.3 MB") != std::string::npos;
+    }
+    return !session.running();
+  });
+  std::optional<int> status = session.wait_for_exit();
+  std::string report;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(got));
+  ::close(reader);
+  EXPECT_EQ(status, 0) << session.screen_dump();
+  EXPECT_EQ(shown, GetParam().shown) << session.screen_dump();
+  if (!GetParam().shown) {
+    EXPECT_FALSE(anything) << session.screen_dump();
+  }
+  EXPECT_FALSE(session.screen_contains(" of 8.3 MB")) << session.screen_dump();
+  // The report went into the pipe (a listing of an equal pair is empty).
+  EXPECT_EQ(report.find("No differences encountered ...") != std::string::npos, GetParam().classic)
+      << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, StatusWithOutputToAPipeTest,
+    ::testing::Values(PipeCase{"ClassicReport", {}, true, false},
+                      PipeCase{"PlainFormat", {"--format=plain"}, false, false},
+                      PipeCase{"ClassicReportWithProgress", {"--progress"}, true, true},
+                      PipeCase{
+                          "PlainFormatWithProgress", {"--format=plain", "--progress"}, false, true},
+                      PipeCase{"ProgressTakenBack", {"--progress", "--no-progress"}, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An error line written while the line is shown on standard error starts a row of its own,
 // and nothing of the line is left behind: the classic report cut short by the file-size
