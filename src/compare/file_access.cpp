@@ -109,7 +109,16 @@ std::int64_t ComparedFiles::file_length(Side side) {
     throw FileError(result.seek_failed ? "Bad record number" : read_failure_message(result.error),
                     file_place(report::fatal_place::file_length, side), side);
   }
+  file(side).length = result.length;
   return result.length;
+}
+
+void ComparedFiles::check_not_cut(Side side, std::int64_t offset, std::size_t count) const {
+  std::int64_t length = file(side).length;
+  if (length < 0 || offset >= length) return;
+  std::int64_t wanted = std::min(length - offset, static_cast<std::int64_t>(window_size));
+  auto arrived = static_cast<std::int64_t>(count);
+  if (arrived < wanted) throw FileEnded(side, offset, offset + arrived, length);
 }
 
 void ComparedFiles::read_window(Side side, std::int64_t offset) {
@@ -123,6 +132,7 @@ void ComparedFiles::read_window(Side side, std::int64_t offset) {
     platform::ReadResult ahead =
         layer_.read_at(file.fd, offset, file.ahead.buffer(), file.ahead.fill_size());
     if (ahead.error == 0) {
+      check_not_cut(side, offset, ahead.count);
       file.window = file.ahead.filled(offset, ahead.count);
       return;
     }
@@ -137,6 +147,7 @@ void ComparedFiles::read_window(Side side, std::int64_t offset) {
         file_place(report::fatal_place::read_window, side) + " at offset " + std::to_string(offset),
         side, offset);
   }
+  check_not_cut(side, offset, result.count);
   if (result.count < window_size)
     std::memset(file.exact.data() + result.count, 0, window_size - result.count);
 }
@@ -160,9 +171,19 @@ std::int64_t ComparedFiles::zero_windows(std::int64_t offset) {
     file.extent_from = offset;
     file.extent = layer_.extent_at(file.fd, offset);
     if (!file.extent.hole) return 0;
-    zeros_end = std::min(zeros_end, file.extent.end);
+    zeros_end = std::min(zeros_end, hole_end(file, offset));
   }
   return (zeros_end - offset) / static_cast<std::int64_t>(window_size);
+}
+
+std::int64_t ComparedFiles::hole_end(File& file, std::int64_t offset) {
+  // A hole inside the length, or past it, is as the file system tells it. One that runs
+  // on past the length is what a file cut below offset tells too (no data after it).
+  if (file.length < 0 || offset >= file.length || file.extent.end <= file.length)
+    return file.extent.end;
+  platform::LengthResult now = layer_.length(file.fd);
+  if (now.error == 0 && now.length < file.length) file.extent.end = std::max(offset, now.length);
+  return file.extent.end;
 }
 
 void ComparedFiles::close_all() {

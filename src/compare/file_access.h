@@ -72,6 +72,30 @@ class FileError : public std::runtime_error {
   std::int64_t offset_;
 };
 
+// A file that ends before the length it had when it was measured: it was cut during the
+// run. Its bytes from ended_at on are not there, and are not compared as zeros; every
+// offset below window_offset has been compared.
+class FileEnded : public std::runtime_error {
+ public:
+  FileEnded(Side side, std::int64_t window_offset, std::int64_t ended_at, std::int64_t length)
+      : std::runtime_error("file ended during the run"),
+        side_(side),
+        window_offset_(window_offset),
+        ended_at_(ended_at),
+        length_(length) {}
+  Side side() const { return side_; }
+  std::int64_t window_offset() const { return window_offset_; }
+  std::int64_t ended_at() const { return ended_at_; }
+  // Its length when it was measured.
+  std::int64_t length() const { return length_; }
+
+ private:
+  Side side_;
+  std::int64_t window_offset_;
+  std::int64_t ended_at_;
+  std::int64_t length_;
+};
+
 // The fatal report's message for an errno of a read or a length.
 std::string read_failure_message(int error);
 
@@ -90,9 +114,11 @@ class ComparedFiles {
   // The errno of the open that failed last.
   int open_error() const { return open_error_; }
 
+  // The file's length, kept: a file that later reads shorter has been cut (FileEnded).
   std::int64_t file_length(Side side);
   // Afterwards window(side) holds the file's window_size bytes from offset on, 0 at and
-  // past its end. A window inside what the read-ahead read is not read again.
+  // past its end. A window inside what the read-ahead read is not read again. A window
+  // that ends short of the length file_length told throws FileEnded.
   void read_window(Side side, std::int64_t offset);
   const unsigned char* window(Side side) const { return file(side).window; }
   // The offset of the window read last.
@@ -111,14 +137,14 @@ class ComparedFiles {
 
  private:
   bool open_one(Side side, const std::string& name);
-
   struct File {
     explicit File(std::size_t read_ahead_size);
     // Whether the last answer about holes covers offset.
     bool knows(std::int64_t offset) const { return offset >= extent_from && offset < extent.end; }
 
     int fd = -1;
-    WindowBuffer exact;  // the window of an exact read
+    std::int64_t length = -1;  // as file_length told it; -1 before
+    WindowBuffer exact;        // the window of an exact read
     const unsigned char* window = nullptr;
     std::int64_t window_offset = 0;
     ReadAhead ahead;
@@ -128,6 +154,12 @@ class ComparedFiles {
 
   File& file(Side side) { return files_[static_cast<std::size_t>(side)]; }
   const File& file(Side side) const { return files_[static_cast<std::size_t>(side)]; }
+  // Throws FileEnded when count bytes read at offset fall short of the window there.
+  void check_not_cut(Side side, std::int64_t offset, std::size_t count) const;
+  // Where the zeros of the hole told last end: a hole that goes on past the length at the
+  // start, from an offset before it, ends where the file ends now, so that the read there
+  // finds a cut.
+  std::int64_t hole_end(File& file, std::int64_t offset);
 
   FileLayer& layer_;
   File files_[2];  // file 1, then file 2

@@ -75,6 +75,36 @@ TEST(ReadWindowTest, FillsPastTheEndWithZeros) {
   EXPECT_EQ(files.file_length(Side::file2), 15000);
 }
 
+// A file cut after it was measured: the read that meets the cut throws, with where the file
+// ended, whether the window comes from an exact read or from the read-ahead; the shorter
+// file's end, which it had when measured, is no cut.
+TEST(ReadWindowTest, AFileCutAfterItWasMeasuredEndsWhereTheReadMeetsTheCut) {
+  for (std::size_t read_ahead : {std::size_t{0}, ReadAhead::default_size}) {
+    SCOPED_TRACE(read_ahead);
+    MemoryFileLayer layer;
+    layer.files = {{"a", std::string(300000, 'x')}, {"b", std::string(25000, 'y')}};
+    ComparedFiles files(layer, read_ahead);
+    ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
+    ASSERT_EQ(files.file_length(Side::file1), 300000);
+    ASSERT_EQ(files.file_length(Side::file2), 25000);
+    files.read_window(Side::file1, 0);
+    files.read_window(Side::file2, 20000);
+    files.read_window(Side::file2, 30000);
+    layer.files["a"].resize(123456);
+    files.read_afresh();
+    files.read_window(Side::file1, 110000);
+    try {
+      files.read_window(Side::file1, 120000);
+      ADD_FAILURE() << "the cut was not found";
+    } catch (const FileEnded& ended) {
+      EXPECT_EQ(ended.side(), Side::file1);
+      EXPECT_EQ(ended.window_offset(), 120000);
+      EXPECT_EQ(ended.ended_at(), 123456);
+      EXPECT_EQ(ended.length(), 300000);
+    }
+  }
+}
+
 // The error a file operation throws, if any.
 template <typename Operation>
 std::optional<FileError> failure_of(Operation operation) {

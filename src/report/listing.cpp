@@ -238,6 +238,10 @@ void Listing::put_end(const ListingEnd& end) {
     line += ",\"differences\":";
     append_number(differences_, line);
     line += end.complete ? ",\"complete\":true" : ",\"complete\":false";
+    if (!end.complete && end.reached >= 0) {
+      line += ",\"reached\":";
+      append_number(end.reached, line);
+    }
     if (!end.error.empty()) {
       line += ",\"error\":";
       append_json_string(end.error, line);

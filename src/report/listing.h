@@ -27,6 +27,8 @@ struct ListingEnd {
   std::int64_t end_offset = 0;  // inclusive
   bool complete = false;        // the whole range was compared
   std::string_view error;       // empty: the run ended without one
+  // Where an incomplete comparison came to: every offset below it was compared; -1: not told.
+  std::int64_t reached = -1;
 };
 
 // bytes as a JSON string, quotes included. Valid UTF-8 stays as it is; a byte that is not

@@ -121,6 +121,13 @@ std::string file_error_line(const compare::FileError& error, const WordTable& ta
          error.message();
 }
 
+// The line of a file found shorter than it was measured.
+std::string file_ended_line(const compare::FileEnded& ended, const WordTable& table) {
+  return "'" + table.word(compare::file_number(ended.side())) + "' ended at offset " +
+         std::to_string(ended.ended_at()) + " during the run; it was " +
+         std::to_string(ended.length()) + " bytes at the start";
+}
+
 // From the opening of the files to the end of the scan. Every way out of it, a refusal,
 // an open error, the end of the range, ESC or the end of the input, has written its last
 // lines already and ends the run the same way.
@@ -205,6 +212,24 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
     listing_end.error = line;
     run.listing->put_end(listing_end);
     throw;
+  } catch (const compare::FileEnded& ended) {
+    // The report stops where the file ended, without its closing line.
+    if (status) status->end();
+    run.outcome.trouble = true;
+    run.outcome.file_ended = true;
+    run.outcome.differences = findings.count();
+    std::string line = file_ended_line(ended, table);
+    if (run.classic()) {
+      run.outcome.classic_errors.push_back(line);
+      return;
+    }
+    if (run.listing) {
+      listing_end.error = line;
+      listing_end.reached = ended.window_offset();
+      run.listing->put_end(listing_end);
+    }
+    run.errors.put(line);
+    return;
   }
   if (status) status->end();
   run.outcome.differences = findings.count();
@@ -234,7 +259,7 @@ int exit_status(const Options& options, const RunOutcome& outcome) {
 }
 
 std::vector<std::string> run_notes(const RunOutcome& outcome) {
-  std::vector<std::string> notes;
+  std::vector<std::string> notes = outcome.classic_errors;
   // Trouble has been told already, or nobody reads the report; and a scan it cut short
   // has no end to tell.
   if (!outcome.scanned || outcome.trouble) return notes;

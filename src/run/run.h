@@ -51,13 +51,21 @@ struct RunOutcome {
   bool default_end = false;
   bool lengths_differ = false;
 
-  bool whole_range() const { return scanned && scan_end.flow == report::Flow::range_done; }
+  // A file ended during the scan, shorter than it was measured: scan_end is not known.
+  bool file_ended = false;
+  // Error lines of a classic run, for standard error after its report (the report itself
+  // says nothing of them).
+  std::vector<std::string> classic_errors;
+
+  bool whole_range() const {
+    return scanned && !file_ended && scan_end.flow == report::Flow::range_done;
+  }
 };
 
 // What the report cannot tell about how it ended, for standard error once the terminal has
-// been given back: a line for a report that the end of the key input cut short, and one
-// for a comparison that the default end stopped before the end of the files. Each line
-// without the program's name; none when nothing is due.
+// been given back: the classic run's error lines, a line for a report that the end of the key input
+// cut short, and one for a comparison that the default end stopped before the end of the files.
+// Each line without the program's name; none when nothing is due.
 std::vector<std::string> run_notes(const RunOutcome& outcome);
 
 // 0 on every way out, unless the options ask for a status that says what happened: 2

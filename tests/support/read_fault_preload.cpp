@@ -3,14 +3,18 @@
 //   READ_DELAY_MS="n": every pread first waits n milliseconds, as on a slow disk.
 //   READ_STARTED="path": the first pread makes an empty file there before it waits, so
 //   that a test knows the program has come as far as reading.
-// Without either every read goes through as it is.
+//   READ_STOP="offset": the first pread, or lseek for data, at or past offset first stops
+//   the process (SIGSTOP), so that a test can change the files while it waits and then
+//   let it go on (SIGCONT).
+// Without any of them every read goes through as it is.
 //
-// Both entry points, pread and pread64, are defined here: the renaming of pread to pread64
-// that 64-bit offsets bring would make them one.
+// Both entry points, pread and pread64 (and lseek and lseek64), are defined here: the renaming of
+// pread to pread64 that 64-bit offsets bring would make them one.
 #undef _FILE_OFFSET_BITS
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,6 +28,7 @@ int failing_errno = 0;
 long long failing_offset = 0;
 long delay_ms = 0;
 const char* started_path = nullptr;
+long long stop_offset = -1;  // -1: no stop, or the stop has been made
 
 __attribute__((constructor)) void read_settings() {
   if (const char* failure = std::getenv("READ_FAILURE")) {
@@ -33,10 +38,21 @@ __attribute__((constructor)) void read_settings() {
   }
   if (const char* delay = std::getenv("READ_DELAY_MS")) delay_ms = std::strtol(delay, nullptr, 10);
   started_path = std::getenv("READ_STARTED");
+  if (const char* stop = std::getenv("READ_STOP")) stop_offset = std::strtoll(stop, nullptr, 10);
+}
+
+// The first call at or past the stop offset stops the process until it is continued.
+void stop_once_at(long long offset) {
+  if (stop_offset < 0 || offset < stop_offset) return;
+  stop_offset = -1;
+  int saved = errno;
+  ::kill(::getpid(), SIGSTOP);
+  errno = saved;
 }
 
 // Waits as configured; whether a read at offset is to fail, with errno set when it is.
 bool fails_at(long long offset) {
+  stop_once_at(offset);
   if (started_path != nullptr) {
     int saved = errno;
     int fd = ::open(started_path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -75,4 +91,18 @@ extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
   static ssize_t (*next)(int, void*, size_t, off64_t) = nullptr;
   if (fails_at(offset)) return -1;
   return next_function(next, "pread64")(fd, buffer, size, offset);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" off_t lseek(int fd, off_t offset, int whence) {
+  static off_t (*next)(int, off_t, int) = nullptr;
+  if (whence == SEEK_DATA) stop_once_at(offset);
+  return next_function(next, "lseek")(fd, offset, whence);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" off64_t lseek64(int fd, off64_t offset, int whence) {
+  static off64_t (*next)(int, off64_t, int) = nullptr;
+  if (whence == SEEK_DATA) stop_once_at(offset);
+  return next_function(next, "lseek64")(fd, offset, whence);
 }

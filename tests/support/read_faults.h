@@ -1,5 +1,5 @@
 // The environment entries that load the read fault library into duoscan: reads that fail
-// from an offset on, or reads that are slow (see read_fault_preload.cpp).
+// from an offset on, reads that are slow, or a stop at a read (see read_fault_preload.cpp).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,12 @@ inline std::vector<std::string> failing_reads(int error, std::int64_t from_offse
 inline std::vector<std::string> slow_reads(int delay_ms) {
   return {std::string("LD_PRELOAD=") + READ_FAULT_PRELOAD,
           "READ_DELAY_MS=" + std::to_string(delay_ms)};
+}
+
+// The first read or data seek at or past offset stops duoscan (SIGSTOP) until it is
+// continued.
+inline std::vector<std::string> stop_reading_at(std::int64_t offset) {
+  return {std::string("LD_PRELOAD=") + READ_FAULT_PRELOAD, "READ_STOP=" + std::to_string(offset)};
 }
 
 }  // namespace e2e

@@ -209,6 +209,27 @@ bool RunningDuoscan::running() {
   return false;
 }
 
+bool RunningDuoscan::wait_until_stopped(std::int64_t timeout_ms) {
+  const std::int64_t deadline = now_milliseconds() + timeout_ms;
+  for (;;) {
+    int status = 0;
+    pid_t seen = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (seen == pid_ && WIFSTOPPED(status)) return true;
+    if (seen == pid_) {
+      // It ended instead.
+      ended_ = true;
+      if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
+      return false;
+    }
+    if (now_milliseconds() >= deadline) return false;
+    read_for(5);
+  }
+}
+
+void RunningDuoscan::resume() {
+  ::kill(pid_, SIGCONT);
+}
+
 bool RunningDuoscan::wait_for_exit(std::int64_t timeout_ms) {
   const std::int64_t deadline = now_milliseconds() + timeout_ms;
   while (running()) {

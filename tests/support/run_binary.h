@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -57,6 +57,10 @@ class RunningDuoscan {
   // Closes the test's end of the output pipe: the child's next write there fails.
   void close_output();
   bool running();
+  // Waits at most timeout_ms for the child to stop (SIGSTOP); true once it has.
+  bool wait_until_stopped(std::int64_t timeout_ms);
+  // Lets a stopped child go on.
+  void resume();
   // Waits at most timeout_ms for the child to end; true once it has exited by itself
   // (not by a signal), with its status in exit_status().
   bool wait_for_exit(std::int64_t timeout_ms);
