@@ -16,7 +16,7 @@ namespace device {
 
 namespace {
 
-constexpr std::size_t flush_size = 1 << 18;
+constexpr std::size_t flush_size = Console::send_size;
 
 // A plain line layout: the line and its CR LF.
 constexpr std::size_t longest_layout = Console::line_width + 2;
@@ -25,6 +25,7 @@ constexpr std::size_t longest_layout = Console::line_width + 2;
 // layout is flushed before instead, and the bell not at all. So when a piece comes, the
 // buffer holds less than flush_size and at most a layout and a bell more.
 constexpr std::size_t buffer_room = flush_size + longest_layout + 1 + Console::spare_piece_size;
+static_assert(buffer_room <= Console::largest_send);
 
 // Bytes that redirected output does not copy as they stand.
 constexpr bool redirected_special(unsigned char c) {
@@ -96,7 +97,7 @@ void Console::emit(std::string_view text) {
     buffer_.append(text.data() + run_start, text.size() - run_start);
     column_ += static_cast<std::int64_t>(text.size() - run_start);
   }
-  if (buffer_.size() >= flush_size) flush();
+  if (buffer_.size() >= flush_size) send();
 }
 
 void Console::line_end() {
@@ -106,7 +107,7 @@ void Console::line_end() {
     buffer_ += "\r\n";
     column_ = Column::first();
   }
-  if (buffer_.size() >= flush_size) flush();
+  if (buffer_.size() >= flush_size) send();
 }
 
 void Console::put_text(std::string_view text) {
@@ -148,7 +149,7 @@ void Console::put_name(std::string_view name) {
     }
     at += piece.size;
   }
-  if (buffer_.size() >= flush_size) flush();
+  if (buffer_.size() >= flush_size) send();
 }
 
 void Console::beep() {
@@ -162,7 +163,7 @@ void Console::beep() {
 char* Console::put_plain_line_layout(std::string_view layout) {
   platform::verify(layout.size() <= longest_layout);
   // Flushed before rather than after: the caller is still to fill the line.
-  if (buffer_.size() >= flush_size) flush();
+  if (buffer_.size() >= flush_size) send();
   std::size_t at = buffer_.size();
   buffer_.append(layout);
   ++lines_put_;
@@ -177,11 +178,16 @@ void Console::put_unfitted(std::string_view text) {
   emit(text);
 }
 
-void Console::flush() {
+void Console::send() {
   if (buffer_.empty()) return;
   sink_.write(buffer_.data(), buffer_.size());
   buffer_.clear();
   if (screen_) screen_->flushed();
+}
+
+void Console::flush() {
+  send();
+  sink_.settle();
 }
 
 }  // namespace device

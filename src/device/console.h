@@ -22,6 +22,10 @@ class Console {
   // allocation can be written without its growing: a piece of at most this many bytes
   // (as the screen sends it) is put without an allocation.
   static constexpr std::size_t spare_piece_size = 128;
+  // The buffer goes to the sink once it holds send_size bytes; a send is never more than
+  // largest_send but for a piece longer than the spare room (a long name).
+  static constexpr std::size_t send_size = std::size_t{1} << 18;
+  static constexpr std::size_t largest_send = send_size + 1024;
 
   // Redirected output when screen is null; otherwise every byte goes through the screen.
   explicit Console(OutputSink& sink, Screen* screen = nullptr);
@@ -42,6 +46,7 @@ class Console {
   void put_line_end();
   void put_unfitted(std::string_view text);
 
+  // Everything put so far has gone out (a sink that writes beside the run has written it).
   void flush();
 
   // Redirected output at the start of a line, where a line of at most 80 bytes that
@@ -59,6 +64,8 @@ class Console {
   std::int64_t lines_put() const { return lines_put_; }
 
  private:
+  // Hands the buffer to the sink, which may write it beside the run.
+  void send();
   void fit(std::size_t length);
   void emit(std::string_view text);
   void line_end();

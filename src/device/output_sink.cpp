@@ -10,7 +10,10 @@ namespace device {
 void DescriptorSink::write(const char* data, std::size_t size) {
   if (reader_gone_) return;
   platform::erase_line_apart_before_write(fd_);
-  int error = platform::write_all(fd_, data, size);
+  written(platform::write_all(fd_, data, size));
+}
+
+void DescriptorSink::written(int error) {
   if (error == EPIPE) {
     reader_gone_ = true;
     throw ReaderGone();

@@ -14,6 +14,9 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   virtual void write(const char* data, std::size_t size) = 0;
+  // Everything written has gone out, and a failure met on the way has been told as write
+  // tells it. Only a sink that writes beside the run has anything to wait for.
+  virtual void settle() {}
 };
 
 // The reader of redirected output has gone (a closed pipe): the run has nobody to write
@@ -33,6 +36,12 @@ class DescriptorSink final : public OutputSink {
   void write(const char* data, std::size_t size) override;
   // Some of what was written has not arrived.
   bool incomplete() const { return reader_gone_ || failure_told_; }
+
+  int fd() const { return fd_; }
+  bool reader_gone() const { return reader_gone_; }
+  // A write of the descriptor made elsewhere ended with error (an errno, 0 for none): it
+  // means what it would have meant here, a ReaderGone thrown included.
+  void written(int error);
 
  private:
   int fd_;

@@ -251,6 +251,7 @@ void Listing::put_end(const ListingEnd& end) {
     sink_.write(line.data(), line.size());
   }
   flush();
+  settle();
 }
 
 void Listing::flush() {

@@ -73,7 +73,11 @@ class Listing {
 
   // The last lines (the open run; the JSON summary), then everything goes out.
   void put_end(const ListingEnd& end);
+  // Hands what is buffered to the sink, which may write it beside the run.
   void flush();
+  // Everything handed to the sink has gone out: before a line on another descriptor that
+  // must follow it.
+  void settle() { sink_.settle(); }
 
   std::int64_t differences() const { return differences_; }
 

@@ -1,5 +1,6 @@
 #include "run/program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "device/keyboard.h"
 #include "device/screen_setup.h"
 #include "device/terminal_keyboard.h"
+#include "device/writer_thread.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
 #include "platform/output.h"
@@ -21,6 +23,7 @@
 #include "platform/verify.h"
 #include "report/error_lines.h"
 #include "report/fatal_places.h"
+#include "report/listing.h"
 #include "report/status_targets.h"
 #include "run/help.h"
 #include "run/out_of_memory.h"
@@ -60,7 +63,16 @@ constexpr std::string_view internal_error = "Internal error";
 
 RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& terminal,
                     bool input_is_terminal, bool output_is_terminal, StatusPlace status_place) {
-  device::DescriptorSink redirected_output(platform::standard_output);
+  device::DescriptorSink standard_output(platform::standard_output);
+  // Redirected output is written beside the run, so that formatting the next block and
+  // writing the last one overlap. Not while the keys come from a terminal: there a write
+  // that cannot go on holds the run itself, where the terminal's user sees it.
+  std::optional<device::WriterThreadSink> beside;
+  if (!output_is_terminal && !input_is_terminal)
+    beside.emplace(standard_output,
+                   std::max(device::Console::largest_send, report::Listing::block_size));
+  device::OutputSink& redirected_output =
+      beside ? static_cast<device::OutputSink&>(*beside) : standard_output;
   device::TerminalSink terminal_output(terminal);
   std::optional<device::ScreenSetup> setup;
   if (output_is_terminal) setup.emplace(terminal);
@@ -95,7 +107,7 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
   OutOfMemoryReportThrough report_through(io);
   RunOutcome outcome = run_sequence_guarded(arguments, io);
   console.flush();
-  if (redirected_output.incomplete()) outcome.trouble = true;
+  if (standard_output.incomplete()) outcome.trouble = true;
   return outcome;
 }
 

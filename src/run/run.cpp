@@ -242,6 +242,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   if (!run.listing) return;
   if (lengths_end_apart) {
     const std::string& shorter = file1_length < file2_length ? file1_name : file2_name;
+    // The lines already handed over come before it, as they would written at once.
+    run.listing->settle();
     run.errors.put("EOF on '" + shorter + "' at offset " + std::to_string(end_of_file));
   }
   listing_end.complete = run.outcome.whole_range();
