@@ -87,6 +87,7 @@ void TerminalByteInput::cut_answers() {
     if (!answer) return;
     --answers_due_;
     last_answer_ = answer;
+    typed_before_query_ = std::min(typed_before_query_, pending_.size());
   }
 }
 
@@ -102,7 +103,7 @@ std::int64_t TerminalByteInput::hold_end_ms() const {
 std::size_t TerminalByteInput::givable(std::int64_t now_ms) {
   if (!answer_looked_for(now_ms) || now_ms >= hold_end_ms()) return pending_.size();
   std::size_t start = pending_.rfind('\x1b');
-  if (start == std::string::npos ||
+  if (start == std::string::npos || start < typed_before_query_ ||
       !may_become_cursor_report(std::string_view(pending_).substr(start)))
     return pending_.size();
   return start;
@@ -114,6 +115,7 @@ std::size_t TerminalByteInput::read_now(unsigned char* buffer, std::size_t size)
   std::size_t count = std::min(size, givable(steady_milliseconds()));
   std::memcpy(buffer, pending_.data(), count);
   pending_.erase(0, count);
+  typed_before_query_ -= std::min(typed_before_query_, count);
   return count;
 }
 
@@ -163,8 +165,15 @@ InputState TerminalByteInput::wait(std::int64_t timeout_ms) {
 
 void TerminalByteInput::discard() {
   pending_.clear();
+  typed_before_query_ = 0;
   BackgroundStopsHeld unstoppable;
   if (terminal_input_fd() >= 0) ::tcflush(terminal_input_fd(), TCIFLUSH);
+}
+
+void TerminalByteInput::query_to_be_sent() {
+  fill();
+  cut_answers();
+  typed_before_query_ = pending_.size();
 }
 
 void TerminalByteInput::query_sent() {
@@ -188,7 +197,10 @@ std::optional<CursorPosition> TerminalByteInput::read_cursor_report(std::int64_t
 void TerminalByteInput::take_late_answers() {
   for (;;) {
     // Keys nobody will read any more make room for the answers.
-    if (pending_.size() == pending_.capacity()) pending_.clear();
+    if (pending_.size() == pending_.capacity()) {
+      pending_.clear();
+      typed_before_query_ = 0;
+    }
     fill();
     cut_answers();
     std::int64_t now = steady_milliseconds();
@@ -199,6 +211,7 @@ void TerminalByteInput::take_late_answers() {
 
 void TerminalByteInput::clear() {
   pending_.clear();
+  typed_before_query_ = 0;
   answers_due_ = 0;
   last_answer_.reset();
 }

@@ -38,6 +38,9 @@ class TerminalByteInput final : public KeyInput {
   // process must not fail to allocate before it can report that it did).
   void make_room();
 
+  // A cursor query is about to be sent: what the terminal holds now was typed before it,
+  // and is keys whatever it looks like.
+  void query_to_be_sent();
   // A cursor query has just been sent.
   void query_sent();
   // Reads until the answer to the query just sent arrives or timeout_ms pass. Bytes typed
@@ -63,6 +66,8 @@ class TerminalByteInput final : public KeyInput {
   std::int64_t hold_end_ms() const;
 
   std::string pending_;  // read from the terminal, not yet given
+  // The first bytes of pending_, read before the last query was sent: no answer's start.
+  std::size_t typed_before_query_ = 0;
   std::int64_t answers_due_ = 0;
   std::int64_t answer_window_end_ms_ = 0;
   std::int64_t last_arrival_ms_ = 0;

@@ -60,12 +60,17 @@ std::optional<CursorPosition> TerminalSession::ask(std::string_view query,
   // The answer comes back as input of the terminal asked: without our own raw keyboard
   // there it would be mixed with what the user types for the shell, or, with the
   // keyboard on another terminal, never reach us, so the question is not asked at all.
+  // A terminal that has let one question go unanswered is not asked again: each question
+  // would cost its wait, and the end of the session a wait for its late answer.
   if (!begun_ || terminal_output_fd() < 0 || !terminal_in_force() || !terminal_input_raw() ||
-      !keyboard_shows_output_)
+      !keyboard_shows_output_ || unanswered_)
     return std::nullopt;
+  byte_input_.query_to_be_sent();
   write_all(terminal_output_fd(), query.data(), query.size());
   byte_input_.query_sent();
-  return byte_input_.read_cursor_report(timeout_ms);
+  std::optional<CursorPosition> answer = byte_input_.read_cursor_report(timeout_ms);
+  if (!answer && !byte_input_.ended()) unanswered_ = true;
+  return answer;
 }
 
 void TerminalSession::set_scrolling_region(Row last) {

@@ -49,7 +49,8 @@ class TerminalSession final {
   TerminalByteInput& byte_input() { return byte_input_; }
 
   // Asks the output terminal where its cursor is, when the input is that terminal, raw.
-  // Bytes typed meanwhile are kept for the keyboard.
+  // Bytes typed meanwhile are kept for the keyboard. A terminal that has once let a
+  // question go unanswered for timeout_ms is not asked again: nullopt at once.
   std::optional<CursorPosition> query_cursor(std::int64_t timeout_ms);
   // Asks the same way for the size of a terminal that does not tell it otherwise: the
   // cursor is moved to the far corner for the question and put back after it.
@@ -90,6 +91,8 @@ class TerminalSession final {
   bool begun_ = false;
   // The keyboard is the terminal that shows the output, where its answers arrive.
   bool keyboard_shows_output_ = false;
+  // A question went unanswered in its time: the terminal is asked no more.
+  bool unanswered_ = false;
 };
 
 }  // namespace platform

@@ -135,7 +135,16 @@ void PtySession::start(const std::string& program, const LaunchOptions& options)
     envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  if (!options.typed_ahead.empty()) write_fully(master_fd_, options.typed_ahead);
+  if (!options.typed_ahead.empty()) {
+    write_fully(master_fd_, options.typed_ahead);
+    // The terminal hands typed bytes on to its input a moment later: typed ahead, they
+    // are there before the program starts.
+    auto deadline = std::chrono::steady_clock::now() + default_timeout;
+    while (unread_input() < static_cast<int>(options.typed_ahead.size())) {
+      if (std::chrono::steady_clock::now() > deadline) fail("typed-ahead bytes never arrived");
+      std::this_thread::sleep_for(1ms);
+    }
+  }
 
   // In the process that becomes the program, once the terminal is its controlling
   // terminal and its standard output and error.
