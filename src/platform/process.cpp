@@ -18,8 +18,10 @@ std::vector<std::string> arguments(int argc, char** argv) {
 void fill_closed_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // open takes the lowest free descriptor: this one.
-    int null_fd = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    // open takes the lowest free descriptor: this one. Opened for reading only, it keeps
+    // what the closed one did: reads find nothing, and every write fails with EBADF, so a
+    // report due there is a write failure rather than lost in /dev/null.
+    int null_fd = ::open("/dev/null", O_RDONLY | O_NOCTTY);
     if (null_fd >= 0 && null_fd != fd) ::close(null_fd);
   }
 }

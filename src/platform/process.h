@@ -11,7 +11,8 @@ namespace platform {
 std::vector<std::string> arguments(int argc, char** argv);
 
 // Points standard input, output and error at /dev/null where the process was started
-// without them, so that no file opened later takes their place.
+// without them, so that no file opened later takes their place. A write to one that was
+// closed still fails (EBADF), as it would have.
 void fill_closed_standard_descriptors();
 
 // Writes fail with an error instead of raising a signal that ends the process: EPIPE on a

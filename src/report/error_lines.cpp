@@ -48,12 +48,21 @@ void ErrorLines::put(std::string_view text) {
   std::string line = "duoscan: ";
   line += safe_text(text);
   line += '\n';
-  sink_.write(line.data(), line.size());
+  try {
+    sink_.write(line.data(), line.size());
+  } catch (const device::ReaderGone&) {
+    // Nobody reads standard error: the line is dropped, and the run goes on for standard
+    // output and its status.
+  }
 }
 
 void ErrorLines::put_try_help() {
   constexpr std::string_view line = "Try 'duoscan --help'.\n";
-  sink_.write(line.data(), line.size());
+  try {
+    sink_.write(line.data(), line.size());
+  } catch (const device::ReaderGone&) {
+    // Dropped, as every error line nobody reads.
+  }
 }
 
 }  // namespace report

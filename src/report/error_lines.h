@@ -20,7 +20,8 @@ class ErrorLines {
  public:
   // sink is standard error, or a test's capture.
   explicit ErrorLines(device::OutputSink& sink) : sink_(sink) {}
-  // One line, written at once, as safe_text shows it.
+  // One line, written at once, as safe_text shows it. A line that finds the reader of
+  // standard error gone is dropped alone: it never ends the run.
   void put(std::string_view text);
   // The line that follows an error of the command line.
   void put_try_help();

@@ -115,12 +115,8 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
 void put_notes(const std::vector<std::string>& notes) {
   device::DescriptorSink standard_error(platform::standard_error);
   report::ErrorLines errors(standard_error);
-  try {
-    for (const std::string& note : notes)
-      errors.put(note);
-  } catch (const device::ReaderGone&) {
-    // Nobody reads standard error.
-  }
+  for (const std::string& note : notes)
+    errors.put(note);
 }
 
 // --help, --version or a wrong option: an answer instead of a run, before any file or the
@@ -140,11 +136,7 @@ int answer(const Arguments& arguments) {
   // tools tell it.
   if (error != EPIPE) {
     device::DescriptorSink standard_error(platform::standard_error);
-    try {
-      report::ErrorLines(standard_error).put("write error: " + std::string(std::strerror(error)));
-    } catch (const device::ReaderGone&) {
-      // Nobody reads standard error either.
-    }
+    report::ErrorLines(standard_error).put("write error: " + std::string(std::strerror(error)));
   }
   return 2;
 }

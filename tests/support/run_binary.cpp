@@ -37,7 +37,15 @@ std::int64_t now_milliseconds() {
                               const std::vector<char*>& envp, int output_fd, int error_fd) {
   if (!request.working_directory.empty() && ::chdir(request.working_directory.c_str()) != 0)
     ::_exit(125);
-  ::dup2(output_fd, 1);
+  if (request.output_closed) {
+    // Closed last, so that no open below takes its place.
+  } else if (!request.output_path.empty()) {
+    int path_fd = ::open(request.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (path_fd < 0) ::_exit(124);
+    ::dup2(path_fd, 1);
+  } else {
+    ::dup2(output_fd, 1);
+  }
   ::dup2(error_fd, 2);
   if (request.input_path.empty()) {
     ::close(0);
@@ -46,6 +54,7 @@ std::int64_t now_milliseconds() {
     if (input_fd < 0) ::_exit(126);
     ::dup2(input_fd, 0);
   }
+  if (request.output_closed) ::close(1);
   ::execve(argv[0], argv.data(), envp.data());
   ::_exit(127);
 }
@@ -121,14 +130,23 @@ RunResult run_duoscan(const RunRequest& request) {
   int error_pipe[2];
   make_pipe(output_pipe);
   make_pipe(error_pipe);
+  int output_fd = output_pipe[0];
+  int error_fd = error_pipe[0];
+  // Nothing reads what the child does not get on these pipes.
+  if (request.output_closed || !request.output_path.empty()) {
+    ::close(output_fd);
+    output_fd = -1;
+  }
+  if (request.errors_reader_gone) {
+    ::close(error_fd);
+    error_fd = -1;
+  }
   pid_t child = spawn_duoscan(request, output_pipe[1], error_pipe[1]);
   ::close(output_pipe[1]);
   ::close(error_pipe[1]);
 
   RunResult result;
   const std::int64_t deadline = now_milliseconds() + request.timeout_seconds * 1000LL;
-  int output_fd = output_pipe[0];
-  int error_fd = error_pipe[0];
   while (output_fd >= 0 || error_fd >= 0) {
     std::int64_t left = deadline - now_milliseconds();
     if (left <= 0) {

@@ -29,6 +29,13 @@ struct RunRequest {
   int timeout_seconds = 20;
   // NAME=value entries added to the environment duoscan inherits.
   std::vector<std::string> environment;
+  // Standard output: a pipe the test reads; with output_path set, that file opened for
+  // writing (/dev/full, say); with output_closed, closed (as `>&-` leaves it).
+  std::string output_path;
+  bool output_closed = false;
+  // Standard error is a pipe whose reader has gone before duoscan starts: every write
+  // there fails with EPIPE.
+  bool errors_reader_gone = false;
   // A command that runs duoscan in its turn, its first word a full path (prlimit with its
   // options, say); empty: none.
   std::vector<std::string> launcher;
