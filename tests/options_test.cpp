@@ -194,7 +194,10 @@ TEST_P(PlacementTest, OptionsAreTakenOutWhereverTheyStand) {
   dir.make_file("--x.bin", std::string(20000, 'x'));
   RunResult result = run(c.arguments);
   EXPECT_EQ(result.exit_status, c.exit_status);
-  EXPECT_EQ(result.errors, "");
+  // A classic report that went elsewhere than the terminal has its reasons told after it.
+  EXPECT_EQ(result.errors, !c.quiet && c.names[1] == "--quiet"
+                               ? "duoscan: cannot open '--quiet': No such file or directory\n"
+                               : "");
   if (c.quiet) {
     EXPECT_EQ(result.output, "");
   } else if (c.names[1] == "--quiet") {
@@ -244,13 +247,8 @@ const WayOutCase way_out_cases[] = {
      2,
      2,
      "duoscan: cannot open '.': Is a directory\n"},
-    {"the same name twice",
-     {"one.bin", "one.bin"},
-     "/dev/zero",
-     0,
-     2,
-     2,
-     "duoscan: 'one.bin' and 'one.bin' are the same name\n"},
+    // The classic report refuses the same name; --quiet compares the file with itself.
+    {"the same name twice", {"one.bin", "one.bin"}, "/dev/zero", 0, 2, 0, ""},
     // Names in error lines cannot act on the terminal: their control bytes are escaped.
     {"a name with an ESC that cannot be opened",
      {"\x1b[2J", "two.bin"},
@@ -264,8 +262,8 @@ const WayOutCase way_out_cases[] = {
      "/dev/zero",
      0,
      2,
-     2,
-     "duoscan: 'a\\x1b]0;t\\x07' and 'a\\x1b]0;t\\x07' are the same name\n"},
+     0,
+     ""},
     {"a switch value too large",
      {"one.bin", "two.bin", "/E:1E999"},
      "/dev/zero",

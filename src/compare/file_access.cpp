@@ -14,13 +14,16 @@ namespace {
 
 class PosixFileLayer final : public FileLayer {
  public:
-  platform::OpenResult open(const std::string& name) override {
-    return platform::open_for_reading(name);
+  platform::OpenResult open(const std::string& name, platform::OpenAs as) override {
+    return platform::open_for_reading(name, as);
   }
   platform::LengthResult length(int fd) override { return platform::length_of(fd); }
   platform::ReadResult read_at(int fd, std::int64_t offset, unsigned char* buffer,
                                std::size_t size) override {
     return platform::read_at(fd, offset, buffer, size);
+  }
+  platform::ReadResult read_next(int fd, unsigned char* buffer, std::size_t size) override {
+    return platform::read_next(fd, buffer, size);
   }
   void close(int fd) override { platform::close_file(fd); }
   platform::Extent extent_at(int fd, std::int64_t offset) override {
@@ -30,6 +33,18 @@ class PosixFileLayer final : public FileLayer {
 
 std::string file_place(std::string_view operation, Side side) {
   return std::string(operation) + " of FILE" + std::to_string(file_number(side));
+}
+
+// offset + skip, held at the largest offset.
+std::int64_t in_file(std::int64_t offset, std::int64_t skip) {
+  return offset > std::numeric_limits<std::int64_t>::max() - skip
+             ? std::numeric_limits<std::int64_t>::max()
+             : offset + skip;
+}
+
+// What follows the skip of a file of this length.
+std::int64_t after_skip(std::int64_t length, std::int64_t skip) {
+  return length > skip ? length - skip : 0;
 }
 
 }  // namespace
@@ -83,34 +98,69 @@ ComparedFiles::~ComparedFiles() {
   close_all();
 }
 
-bool ComparedFiles::open_one(Side side, const std::string& name) {
-  // The existence check opens and closes at once; only then is the file opened for good.
-  platform::OpenResult check = layer_.open(name);
-  open_error_ = check.error;
-  if (check.error != 0) return false;
-  layer_.close(check.fd);
-  platform::OpenResult opened = layer_.open(name);
+bool ComparedFiles::open_one(Side side, const FileToOpen& request) {
+  File& file = this->file(side);
+  file.skip = request.skip > 0 ? request.skip : 0;
+  platform::OpenResult opened = layer_.open(request.name, request.as);
   open_error_ = opened.error;
+  open_kind_ = opened.kind;
   if (opened.error != 0) return false;
-  file(side).fd = opened.fd;
+  if (!opened.stream) {
+    // The existence check opens and closes at once; only then is the file opened for good.
+    layer_.close(opened.fd);
+    opened = layer_.open(request.name, request.as);
+    open_error_ = opened.error;
+    open_kind_ = opened.kind;
+    if (opened.error != 0) return false;
+  }
+  file.fd = opened.fd;
+  if (opened.stream) file.stream = std::make_unique<StreamWindow>(window_size);
   return true;
+}
+
+OpenFailure ComparedFiles::open_files(const FileToOpen& file1, const FileToOpen& file2) {
+  if (!open_one(Side::file1, file1)) return OpenFailure::file1;
+  if (!open_one(Side::file2, file2)) return OpenFailure::file2;
+  return OpenFailure::none;
 }
 
 OpenFailure ComparedFiles::open_files(const std::string& file1_name,
                                       const std::string& file2_name) {
-  if (!open_one(Side::file1, file1_name)) return OpenFailure::file1;
-  if (!open_one(Side::file2, file2_name)) return OpenFailure::file2;
-  return OpenFailure::none;
+  return open_files(FileToOpen{file1_name}, FileToOpen{file2_name});
 }
 
 std::int64_t ComparedFiles::file_length(Side side) {
-  platform::LengthResult result = layer_.length(file(side).fd);
+  File& file = this->file(side);
+  if (file.stream) return known_length(side);
+  platform::LengthResult result = layer_.length(file.fd);
   if (result.error != 0) {
     throw FileError(result.seek_failed ? "Bad record number" : read_failure_message(result.error),
                     file_place(report::fatal_place::file_length, side), side);
   }
-  file(side).length = result.length;
-  return result.length;
+  file.length = after_skip(result.length, file.skip);
+  return file.length;
+}
+
+std::int64_t ComparedFiles::known_length(Side side) const {
+  const File& file = this->file(side);
+  if (!file.stream) return file.length;
+  return file.stream->ended() ? after_skip(file.stream->length(), file.skip) : unknown_length;
+}
+
+std::int64_t ComparedFiles::shorter_known_length() const {
+  std::int64_t shorter = std::numeric_limits<std::int64_t>::max();
+  for (Side side : {Side::file1, Side::file2}) {
+    std::int64_t length = known_length(side);
+    if (length >= 0 && length < shorter) shorter = length;
+  }
+  return shorter;
+}
+
+void ComparedFiles::read_failed(Side side, int error, std::int64_t offset) const {
+  throw FileError(
+      read_failure_message(error),
+      file_place(report::fatal_place::read_window, side) + " at offset " + std::to_string(offset),
+      side, offset);
 }
 
 void ComparedFiles::check_not_cut(Side side, std::int64_t offset, std::size_t count) const {
@@ -124,29 +174,31 @@ void ComparedFiles::check_not_cut(Side side, std::int64_t offset, std::size_t co
 void ComparedFiles::read_window(Side side, std::int64_t offset) {
   File& file = this->file(side);
   file.window_offset = offset;
-  if (const unsigned char* held = file.ahead.window_at(offset)) {
+  std::int64_t at = in_file(offset, file.skip);
+  if (file.stream) {
+    StreamWindow::Window window = file.stream->window_at(layer_, file.fd, at);
+    if (window.bytes == nullptr) read_failed(side, window.error, window.error_offset);
+    file.window = window.bytes;
+    return;
+  }
+  if (const unsigned char* held = file.ahead.window_at(at)) {
     file.window = held;
     return;
   }
   if (file.ahead.usable()) {
     platform::ReadResult ahead =
-        layer_.read_at(file.fd, offset, file.ahead.buffer(), file.ahead.fill_size());
+        layer_.read_at(file.fd, at, file.ahead.buffer(), file.ahead.fill_size());
     if (ahead.error == 0) {
       check_not_cut(side, offset, ahead.count);
-      file.window = file.ahead.filled(offset, ahead.count);
+      file.window = file.ahead.filled(at, ahead.count);
       return;
     }
     // The failure may lie past this window: the exact read tells whether this one fails.
     file.ahead.forget();
   }
   file.window = file.exact.data();
-  platform::ReadResult result = layer_.read_at(file.fd, offset, file.exact.data(), window_size);
-  if (result.error != 0) {
-    throw FileError(
-        read_failure_message(result.error),
-        file_place(report::fatal_place::read_window, side) + " at offset " + std::to_string(offset),
-        side, offset);
-  }
+  platform::ReadResult result = layer_.read_at(file.fd, at, file.exact.data(), window_size);
+  if (result.error != 0) read_failed(side, result.error, at);
   check_not_cut(side, offset, result.count);
   if (result.count < window_size)
     std::memset(file.exact.data() + result.count, 0, window_size - result.count);
@@ -160,16 +212,19 @@ void ComparedFiles::read_afresh() {
 }
 
 std::int64_t ComparedFiles::zero_windows(std::int64_t offset) {
-  // Data that the last answer showed: nothing to skip, nothing to ask.
+  // A stream has no holes. Data that the last answer showed: nothing to skip, nothing to ask.
   for (const File& file : files_) {
-    if (file.knows(offset) && !file.extent.hole) return 0;
+    if (file.stream || (file.knows(offset) && !file.extent.hole)) return 0;
   }
   // Holes are asked about afresh before each skip, so that data written into one since
   // the last answer is read.
   std::int64_t zeros_end = std::numeric_limits<std::int64_t>::max();
   for (File& file : files_) {
     file.extent_from = offset;
-    file.extent = layer_.extent_at(file.fd, offset);
+    file.extent = layer_.extent_at(file.fd, in_file(offset, file.skip));
+    // Counted from the skip, as the offsets asked about.
+    if (file.extent.end != std::numeric_limits<std::int64_t>::max())
+      file.extent.end = file.extent.end > file.skip ? file.extent.end - file.skip : 0;
     if (!file.extent.hole) return 0;
     zeros_end = std::min(zeros_end, hole_end(file, offset));
   }
@@ -182,7 +237,8 @@ std::int64_t ComparedFiles::hole_end(File& file, std::int64_t offset) {
   if (file.length < 0 || offset >= file.length || file.extent.end <= file.length)
     return file.extent.end;
   platform::LengthResult now = layer_.length(file.fd);
-  if (now.error == 0 && now.length < file.length) file.extent.end = std::max(offset, now.length);
+  std::int64_t now_length = after_skip(now.length, file.skip);
+  if (now.error == 0 && now_length < file.length) file.extent.end = std::max(offset, now_length);
   return file.extent.end;
 }
 

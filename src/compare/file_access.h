@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "compare/read_ahead.h"
+#include "compare/stream_window.h"
 #include "platform/coordinates.h"
 #include "platform/file.h"
 
@@ -29,10 +31,12 @@ using WindowIndex = platform::Coordinate<struct WindowIndexTag, 0>;
 class FileLayer {
  public:
   virtual ~FileLayer() = default;
-  virtual platform::OpenResult open(const std::string& name) = 0;
+  virtual platform::OpenResult open(const std::string& name, platform::OpenAs as) = 0;
   virtual platform::LengthResult length(int fd) = 0;
   virtual platform::ReadResult read_at(int fd, std::int64_t offset, unsigned char* buffer,
                                        std::size_t size) = 0;
+  // The next bytes of a stream, as many as have arrived; count 0 at its end.
+  virtual platform::ReadResult read_next(int fd, unsigned char* buffer, std::size_t size) = 0;
   virtual void close(int fd) = 0;
   // A layer that cannot tell holes reports all as data.
   virtual platform::Extent extent_at(int fd, std::int64_t offset);
@@ -101,6 +105,18 @@ std::string read_failure_message(int error);
 
 enum class OpenFailure { none, file1, file2 };
 
+// A length not known yet: that of a stream that has not ended.
+constexpr std::int64_t unknown_length = -1;
+
+// One file to compare, and how it is read.
+struct FileToOpen {
+  std::string name;
+  platform::OpenAs as = platform::OpenAs::file;
+  // Bytes at its front left out: offset 0 is the byte after them, and the length is what
+  // follows them (0 when the skip reaches past the end).
+  std::int64_t skip = 0;
+};
+
 class ComparedFiles {
  public:
   // read_ahead_size 0 makes every window an exact read.
@@ -109,13 +125,23 @@ class ComparedFiles {
   ComparedFiles(const ComparedFiles&) = delete;
   ComparedFiles& operator=(const ComparedFiles&) = delete;
 
-  // Opens file 1, then file 2; file 2 is not touched when file 1 fails.
+  // Opens file 1, then file 2; file 2 is not touched when file 1 fails. A file is checked
+  // by an open closed at once, then opened for good; a stream is opened once.
+  OpenFailure open_files(const FileToOpen& file1, const FileToOpen& file2);
+  // Two files read as files, from their first byte.
   OpenFailure open_files(const std::string& file1_name, const std::string& file2_name);
-  // The errno of the open that failed last.
+  // The errno of the open that failed last, and what that name turned out to be.
   int open_error() const { return open_error_; }
+  platform::FileKind open_kind() const { return open_kind_; }
 
-  // The file's length, kept: a file that later reads shorter has been cut (FileEnded).
+  bool is_stream(Side side) const { return file(side).stream != nullptr; }
+  // The length from the skip on, taken now for a file and kept: a file that later reads
+  // shorter has been cut (FileEnded). For a stream unknown_length until it has ended.
   std::int64_t file_length(Side side);
+  // The length file_length took, or a stream's once it has ended; else unknown_length.
+  std::int64_t known_length(Side side) const;
+  // The shorter of the known lengths; the largest offset when neither is known.
+  std::int64_t shorter_known_length() const;
   // Afterwards window(side) holds the file's window_size bytes from offset on, 0 at and
   // past its end. A window inside what the read-ahead read is not read again. A window
   // that ends short of the length file_length told throws FileEnded.
@@ -136,15 +162,19 @@ class ComparedFiles {
   void close_all();
 
  private:
-  bool open_one(Side side, const std::string& name);
+  bool open_one(Side side, const FileToOpen& request);
+  [[noreturn]] void read_failed(Side side, int error, std::int64_t offset) const;
+
   struct File {
     explicit File(std::size_t read_ahead_size);
     // Whether the last answer about holes covers offset.
     bool knows(std::int64_t offset) const { return offset >= extent_from && offset < extent.end; }
 
     int fd = -1;
-    std::int64_t length = -1;  // as file_length told it; -1 before
-    WindowBuffer exact;        // the window of an exact read
+    std::int64_t skip = 0;
+    std::int64_t length = unknown_length;  // from the skip on, once known
+    std::unique_ptr<StreamWindow> stream;  // null: read as a file
+    WindowBuffer exact;                    // the window of an exact read
     const unsigned char* window = nullptr;
     std::int64_t window_offset = 0;
     ReadAhead ahead;
@@ -164,6 +194,7 @@ class ComparedFiles {
   FileLayer& layer_;
   File files_[2];  // file 1, then file 2
   int open_error_ = 0;
+  platform::FileKind open_kind_ = platform::FileKind::other;
 };
 
 // The open-error report of file 1 (with its bell) or file 2.

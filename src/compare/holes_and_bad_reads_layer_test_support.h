@@ -28,8 +28,8 @@ class HolesAndBadReadsLayer final : public FileLayer {
   int bad_spot_error = EIO;
   std::vector<std::pair<std::string, std::int64_t>> reads;  // (name, offset) of every read
 
-  platform::OpenResult open(const std::string& name) override {
-    platform::OpenResult opened = inner_.open(name);
+  platform::OpenResult open(const std::string& name, platform::OpenAs as) override {
+    platform::OpenResult opened = inner_.open(name, as);
     if (opened.error == 0) names_[opened.fd] = name;
     return opened;
   }
@@ -43,6 +43,9 @@ class HolesAndBadReadsLayer final : public FileLayer {
         bad->second - offset < static_cast<std::int64_t>(size))
       return {0, bad_spot_error};
     return inner_.read_at(fd, offset, buffer, size);
+  }
+  platform::ReadResult read_next(int fd, unsigned char* buffer, std::size_t size) override {
+    return inner_.read_next(fd, buffer, size);
   }
   void close(int fd) override { inner_.close(fd); }
   platform::Extent extent_at(int fd, std::int64_t offset) override {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,24 @@ class MemoryFileLayer final : public FileLayer {
   std::vector<std::pair<int, std::int64_t>> reads;  // (fd, offset) of every read
   std::vector<std::string> opened;                  // names, in the order of the opens
   int open_count = 0;
+  // Names that are pipes: refused as files, read as streams when asked for.
+  std::set<std::string> pipes;
+  // The most a read of a stream gives at once; 0: what it asks for.
+  std::size_t stream_chunk = 0;
+  std::vector<std::size_t> stream_reads;  // the size asked for by every read of a stream
 
-  platform::OpenResult open(const std::string& name) override {
+  platform::OpenResult open(const std::string& name, platform::OpenAs as) override {
     opened.push_back(name);
     auto found = files.find(name);
     if (found == files.end()) return {-1, ENOENT};
+    bool pipe = pipes.count(name) != 0;
+    platform::FileKind kind = pipe ? platform::FileKind::pipe : platform::FileKind::regular;
+    if (pipe && as == platform::OpenAs::file) return {-1, EINVAL, kind, false};
     int fd = 100 + open_count++;
     names_[fd] = name;
-    return {fd, 0};
+    bool stream = as == platform::OpenAs::stream || pipe;
+    if (stream) positions_[fd] = 0;
+    return {fd, 0, kind, stream};
   }
   platform::LengthResult length(int fd) override {
     if (length_error != 0) return {0, length_error, length_seek_failed};
@@ -51,6 +62,14 @@ class MemoryFileLayer final : public FileLayer {
     }
     return {count, 0};
   }
+  platform::ReadResult read_next(int fd, unsigned char* buffer, std::size_t size) override {
+    stream_reads.push_back(size);
+    std::int64_t& position = positions_.at(fd);
+    if (stream_chunk != 0 && size > stream_chunk) size = stream_chunk;
+    platform::ReadResult got = read_at(fd, position, buffer, size);
+    position += static_cast<std::int64_t>(got.count);
+    return got;
+  }
   void close(int fd) override { closed.push_back(fd); }
   std::vector<int> closed;
 
@@ -62,6 +81,7 @@ class MemoryFileLayer final : public FileLayer {
   }
 
   std::map<int, std::string> names_;
+  std::map<int, std::int64_t> positions_;  // where each stream has come to
 };
 
 }  // namespace compare

@@ -174,7 +174,9 @@ std::int64_t ladder_step(std::size_t equal_prefix) {
 
 namespace {
 
-ScanEnd scan_range(const ScanContext& context, const Range& range) {
+ScanEnd scan_range(const ScanContext& context, const Range& asked) {
+  // A stream's end, once reached, may end the range sooner.
+  Range range = asked;
   report::ScanObserver* difference_observer =
       context.observer && context.observer->wants_differences() ? context.observer : nullptr;
   std::int64_t window_offset = range.start_offset;
@@ -194,6 +196,10 @@ ScanEnd scan_range(const ScanContext& context, const Range& range) {
     }
     context.files.read_window(Side::file1, window_offset);
     context.files.read_window(Side::file2, window_offset);
+    if (std::int64_t shorter = context.files.shorter_known_length(); shorter < range.min_length) {
+      end_range_at(range, shorter);
+      context.findings.shorter_file_ends(shorter);
+    }
     std::int64_t window_step = ladder_step(first_difference(
         context.files.window(Side::file1), context.files.window(Side::file2), window_size));
     if (window_step == 0) {

@@ -37,14 +37,17 @@ inline std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
              << outcome.output;
 }
 
-// Scans "a" and "b" over [start, end] with this keyboard, no page pauses.
+// Scans "a" and "b" over [start, end] with this keyboard, no page pauses; each read as
+// its `as` says.
 inline Outcome scan_outcome(FileLayer& layer, std::size_t read_ahead_size, std::int64_t start,
-                            std::int64_t end, device::ScriptedKeyboard& keyboard) {
+                            std::int64_t end, device::ScriptedKeyboard& keyboard,
+                            platform::OpenAs as1 = platform::OpenAs::file,
+                            platform::OpenAs as2 = platform::OpenAs::file) {
   Outcome outcome;
   device::StringSink sink;
   device::Console console(sink);
   ComparedFiles files(layer, read_ahead_size);
-  EXPECT_EQ(files.open_files("a", "b"), OpenFailure::none);
+  EXPECT_EQ(files.open_files(FileToOpen{"a", as1}, FileToOpen{"b", as2}), OpenFailure::none);
   Range range =
       fix_range(start, end, files.file_length(Side::file1), files.file_length(Side::file2));
   report::Pager pager(console, keyboard, 0, 14);
@@ -62,9 +65,11 @@ inline Outcome scan_outcome(FileLayer& layer, std::size_t read_ahead_size, std::
 
 // The same with these keys, then no key or (end_after_keys) the end of the input.
 inline Outcome scan_outcome(FileLayer& layer, std::size_t read_ahead_size, std::int64_t start,
-                            std::int64_t end, const std::deque<int>& keys, bool end_after_keys) {
+                            std::int64_t end, const std::deque<int>& keys, bool end_after_keys,
+                            platform::OpenAs as1 = platform::OpenAs::file,
+                            platform::OpenAs as2 = platform::OpenAs::file) {
   device::ScriptedKeyboard keyboard(keys, end_after_keys);
-  return scan_outcome(layer, read_ahead_size, start, end, keyboard);
+  return scan_outcome(layer, read_ahead_size, start, end, keyboard, as1, as2);
 }
 
 // Bytes that differ from offset to offset, so that equal windows are equal by content.

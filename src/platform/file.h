@@ -5,19 +5,41 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
-// fd is valid when error is 0.
+// What a name turned out to be.
+enum class FileKind { regular, block_device, directory, pipe, socket, character_device, other };
+
+// "a pipe", "a directory", ...: the kind as a sentence names it.
+std::string_view kind_name(FileKind kind);
+
+// How a name may be read.
+enum class OpenAs {
+  // A regular file or block device, read at any offset; anything else is refused.
+  file,
+  // Those as files; a pipe or FIFO, a socket, a character device as a stream. The name "-"
+  // is standard input, always a stream.
+  file_or_stream,
+  // A stream, whatever the name is (a file whose size says nothing, as in /proc); "-" is
+  // standard input.
+  stream,
+};
+
+// fd is valid when error is 0; kind is known whenever the name could be looked at.
 struct OpenResult {
   int fd = -1;
   int error = 0;
+  FileKind kind = FileKind::other;
+  bool stream = false;  // read front to back with read_next, never at an offset
 };
 
-// Opens an existing regular file or block device for reading only. Anything else
-// (directory, FIFO, socket, character device, missing or empty name) fails at once:
-// nothing is created, truncated, locked, and no open can block.
-OpenResult open_for_reading(const std::string& name);
+// Opens an existing name for reading only, as `as` allows. A file is opened without side
+// effects: nothing is created, truncated, locked, and the open cannot block. A kind that
+// `as` does not allow fails with EISDIR (a directory) or EINVAL, its kind told. A FIFO
+// read as a stream waits in its open for a writer, as every reader of one does.
+OpenResult open_for_reading(const std::string& name, OpenAs as = OpenAs::file);
 
 struct LengthResult {
   std::int64_t length = 0;
@@ -34,6 +56,10 @@ struct ReadResult {
 
 // Reads up to size bytes at offset, retrying short reads and interruptions.
 ReadResult read_at(int fd, std::int64_t offset, unsigned char* buffer, std::size_t size);
+
+// One read of a stream: up to size bytes, as many as have arrived (waiting for the first
+// one); count 0 at its end. Interruptions are retried.
+ReadResult read_next(int fd, unsigned char* buffer, std::size_t size);
 
 // A stretch of a file as its file system tells it: data, or a hole that reads as zeros.
 struct Extent {

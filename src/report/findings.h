@@ -24,6 +24,9 @@ class Findings {
   virtual bool may_wait() const { return false; }
   // The scan has compared the whole range.
   virtual void range_done() {}
+  // A stream has turned out to end first, at offset: any difference there is the other
+  // file's byte where this one has none.
+  virtual void shorter_file_ends(std::int64_t /*offset*/) {}
   // How many differences have been delivered.
   std::int64_t count() const { return count_; }
 

@@ -77,6 +77,14 @@ class CountingDigits {
   char text_[room] = {};
   std::size_t start_ = room;
 };
+// A length not known (a stream that was not read to its end) is null.
+void append_length(std::int64_t length, std::string& out) {
+  if (length < 0) {
+    out += "null";
+  } else {
+    append_number(length, out);
+  }
+}
 
 }  // namespace
 
@@ -228,9 +236,9 @@ void Listing::put_end(const ListingEnd& end) {
     line += ",\"file2\":";
     append_json_string(end.file2_name, line);
     line += ",\"file1_length\":";
-    append_number(end.file1_length, line);
+    append_length(end.file1_length, line);
     line += ",\"file2_length\":";
-    append_number(end.file2_length, line);
+    append_length(end.file2_length, line);
     line += ",\"start\":";
     append_number(end.start_offset, line);
     line += ",\"end\":";

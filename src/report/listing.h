@@ -21,7 +21,7 @@ enum class Format { plain, ranges, json };
 struct ListingEnd {
   std::string_view file1_name;
   std::string_view file2_name;
-  std::int64_t file1_length = 0;
+  std::int64_t file1_length = 0;  // negative: not known (a stream not read to its end)
   std::int64_t file2_length = 0;
   std::int64_t start_offset = 0;
   std::int64_t end_offset = 0;  // inclusive
@@ -123,6 +123,7 @@ class ListedFindings final : public Findings {
     count_many(before < count ? count - 1 : count);
     return Flow::go_on;
   }
+  void shorter_file_ends(std::int64_t offset) override { unlisted_offset_ = offset; }
 
  private:
   Listing& listing_;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,8 @@ std::string upper_case(std::string_view text);
 
 struct Settings {
   static constexpr std::int64_t default_end_offset = 100000000;
+  // No end but the files': the largest offset.
+  static constexpr std::int64_t no_end = std::numeric_limits<std::int64_t>::max();
 
   std::int64_t start_offset = 0;
   std::int64_t end_offset = default_end_offset;

@@ -222,6 +222,10 @@ int run_program(int argc, char** argv) {
     RunOutcome outcome =
         run_with(arguments, terminal, input_is_terminal, output_is_terminal, status);
     notes = run_notes(outcome);
+    // A report on the terminal is read there as it stands; one that went elsewhere has
+    // its reasons told beside it.
+    if (!output_is_terminal)
+      notes.insert(notes.end(), outcome.reasons.begin(), outcome.reasons.end());
     return exit_status(options, outcome);
   });
   put_notes(notes);

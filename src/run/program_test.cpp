@@ -32,9 +32,9 @@ const std::string check_place = "program_test.cpp:" + std::to_string(failed_chec
 class FaultyFiles final : public compare::FileLayer {
  public:
   explicit FaultyFiles(FaultAt at) : at_(at) { files.files = {{"a.bin", "abc"}, {"b.bin", "abd"}}; }
-  platform::OpenResult open(const std::string& name) override {
+  platform::OpenResult open(const std::string& name, platform::OpenAs as) override {
     if (at_ == FaultAt::open_of_file2 && name == "b.bin") throw Fault{};
-    return files.open(name);
+    return files.open(name, as);
   }
   platform::LengthResult length(int fd) override {
     if (at_ == FaultAt::length) throw Fault{};
@@ -45,6 +45,9 @@ class FaultyFiles final : public compare::FileLayer {
     if (at_ == FaultAt::read) throw Fault{};
     platform::verify(at_ != FaultAt::check_in_read, __FILE__, failed_check_line);
     return files.read_at(fd, offset, buffer, size);
+  }
+  platform::ReadResult read_next(int fd, unsigned char* buffer, std::size_t size) override {
+    return files.read_next(fd, buffer, size);
   }
   void close(int fd) override { files.close(fd); }
 

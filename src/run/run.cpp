@@ -113,6 +113,21 @@ std::string open_reason(int error) {
   return std::strerror(error);
 }
 
+bool is_stream_kind(platform::FileKind kind) {
+  return kind == platform::FileKind::pipe || kind == platform::FileKind::socket ||
+         kind == platform::FileKind::character_device;
+}
+
+// The line that says why name was not compared: a stream that only the script modes read,
+// or an open that failed.
+std::string open_failure_line(const std::string& name, int error, platform::FileKind kind) {
+  if (error == EINVAL && is_stream_kind(kind)) {
+    return "'" + name + "' is " + std::string(platform::kind_name(kind)) +
+           ": a classic run needs files with a length; --format and --quiet read streams";
+  }
+  return "cannot open '" + name + "': " + open_reason(error);
+}
+
 // The line of a failed file operation, naming the file as given.
 std::string file_error_line(const compare::FileError& error, const WordTable& table) {
   std::string name = "'" + table.word(compare::file_number(error.side())) + "'";
@@ -137,14 +152,19 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   const std::string& file1_name = table.word(1);
   const std::string& file2_name = table.word(2);
 
-  compare::OpenFailure failure = files.open_files(file1_name, file2_name);
+  // The script modes read streams too: they need no length before they start.
+  platform::OpenAs as = run.classic() ? platform::OpenAs::file : platform::OpenAs::file_or_stream;
+  compare::OpenFailure failure =
+      files.open_files(compare::FileToOpen{file1_name, as}, compare::FileToOpen{file2_name, as});
   if (failure != compare::OpenFailure::none) {
     run.outcome.trouble = true;
     const std::string& name = failure == compare::OpenFailure::file1 ? file1_name : file2_name;
+    std::string line = open_failure_line(name, files.open_error(), files.open_kind());
     if (run.classic()) {
       compare::put_open_error(console, failure, name);
+      run.outcome.reasons.push_back(line);
     } else {
-      run.errors.put("cannot open '" + name + "': " + open_reason(files.open_error()));
+      run.errors.put(line);
     }
     return;
   }
@@ -153,12 +173,15 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   // that, and a switch value too large to hold does not end the run first.
   Settings settings;
   read_switches(table, settings);
+  // The default end is the classic report's: a run for scripts compares to the end.
+  if (!run.classic() && !settings.end_given) settings.end_offset = Settings::no_end;
   if (run.classic()) {
     put_page_length_line(console, settings.page_length);
     put_file_name_line(console, file1_name, file2_name);
   }
-  // Byte for byte: on a file system that tells a.txt from A.TXT they are two files.
-  if (file1_name == file2_name) {
+  // Byte for byte: on a file system that tells a.txt from A.TXT they are two files. A run
+  // for scripts compares the file with itself, as the shell's tools do.
+  if (run.classic() && file1_name == file2_name) {
     run.outcome.trouble = true;
     if (run.classic()) {
       console.beep();
@@ -175,7 +198,7 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
       compare::fix_range(settings.start_offset, settings.end_offset, file1_length, file2_length);
   if (run.classic()) compare::put_range_header(console, range);
   run.outcome.range = range;
-  run.outcome.default_end = !settings.end_given;
+  run.outcome.default_end = run.classic() && !settings.end_given;
   run.outcome.lengths_differ = file1_length != file2_length;
 
   report::Pager pager(console, run.io.keyboard, settings.page_length, run_start);
@@ -209,6 +232,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
     if (status) status->end();
     if (!run.listing) throw;
     std::string line = file_error_line(error, table);
+    listing_end.file1_length = files.known_length(compare::Side::file1);
+    listing_end.file2_length = files.known_length(compare::Side::file2);
     listing_end.error = line;
     run.listing->put_end(listing_end);
     throw;
@@ -233,19 +258,41 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   }
   if (status) status->end();
   run.outcome.differences = findings.count();
-  if (run.classic()) return;
-  // A run for scripts has no report to follow: files of two lengths differ once the range
-  // reaches the end of the shorter one, also when the longer one goes on with the 0 that
-  // the shorter one reads as there. A listing cannot show that offset as a byte.
+  // A stream's length is known once it has ended: the range and the end of file with it.
+  file1_length = files.known_length(compare::Side::file1);
+  file2_length = files.known_length(compare::Side::file2);
+  range =
+      compare::fix_range(settings.start_offset, settings.end_offset, file1_length, file2_length);
+  run.outcome.range = range;
+  end_of_file = compare::end_of_file_in_range(range, file1_length, file2_length);
+  // Files of two lengths differ once the range reaches the end of the shorter one, also
+  // when the longer one goes on with the 0 that the shorter one reads as there.
   bool lengths_end_apart = run.outcome.whole_range() && end_of_file >= 0;
+  run.outcome.lengths_end_apart = lengths_end_apart;
+  if (lengths_end_apart) {
+    const std::string& shorter =
+        file1_length >= 0 && (file1_length < file2_length || file2_length < 0) ? file1_name
+                                                                               : file2_name;
+    std::string line = "EOF on '" + shorter + "' at offset " + std::to_string(end_of_file);
+    // The classic report has its own end: the line follows it, after the run. --quiet
+    // says nothing.
+    if (run.classic()) {
+      run.outcome.reasons.push_back(line);
+    } else if (run.listing) {
+      // The lines already handed over come before it, as they would written at once.
+      run.listing->settle();
+      run.errors.put(line);
+    }
+  }
+  if (run.classic()) return;
+  // A run for scripts has no report to follow: a listing cannot show the end of file as a
+  // byte, so it is counted apart.
   if (lengths_end_apart) ++run.outcome.differences;
   if (!run.listing) return;
-  if (lengths_end_apart) {
-    const std::string& shorter = file1_length < file2_length ? file1_name : file2_name;
-    // The lines already handed over come before it, as they would written at once.
-    run.listing->settle();
-    run.errors.put("EOF on '" + shorter + "' at offset " + std::to_string(end_of_file));
-  }
+  listing_end.file1_length = file1_length;
+  listing_end.file2_length = file2_length;
+  listing_end.start_offset = range.start_offset;
+  listing_end.end_offset = range.end_offset;
   listing_end.complete = run.outcome.whole_range();
   run.listing->put_end(listing_end);
 }
@@ -255,9 +302,19 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
 int exit_status(const Options& options, const RunOutcome& outcome) {
   if (!options.tells_status()) return 0;
   if (outcome.trouble) return 2;
-  if (outcome.differences > 0) return 1;
-  if (outcome.whole_range()) return 0;
+  if (outcome.differences > 0 || outcome.lengths_end_apart) return 1;
+  // The default end stopped the comparison before the files' end: the answer is not known.
+  if (outcome.whole_range() && !stopped_by_default_end(outcome)) return 0;
   return 2;
+}
+
+bool stopped_by_default_end(const RunOutcome& outcome) {
+  // Offsets up to min_length - 1 can differ, and min_length itself when the lengths differ
+  // (one file has a byte there, the other none); past that both files read as nothing.
+  const compare::Range& range = outcome.range;
+  std::int64_t last_that_can_differ =
+      outcome.lengths_differ ? range.min_length : range.min_length - 1;
+  return outcome.default_end && range.end_offset < last_that_can_differ;
 }
 
 std::vector<std::string> run_notes(const RunOutcome& outcome) {
@@ -272,12 +329,8 @@ std::vector<std::string> run_notes(const RunOutcome& outcome) {
     notes.push_back("the key input ended at offset " + std::to_string(end.offset) +
                     ": the report is incomplete");
   }
-  // Offsets up to min_length - 1 can differ, and min_length itself when the lengths differ
-  // (one file has a byte there, the other none); past that both files read as nothing.
   const compare::Range& range = outcome.range;
-  std::int64_t last_that_can_differ =
-      outcome.lengths_differ ? range.min_length : range.min_length - 1;
-  if (outcome.whole_range() && outcome.default_end && range.end_offset < last_that_can_differ) {
+  if (outcome.whole_range() && stopped_by_default_end(outcome)) {
     std::string length = std::to_string(range.min_length);
     // A start past the default end raised the end to the start.
     std::string where = range.end_offset == Settings::default_end_offset
@@ -337,16 +390,19 @@ void run_to_its_end(const Arguments& arguments, const RunState& run,
   try {
     compare_files(run, files, table, run_start);
   } catch (const NumberError& error) {
+    std::string line = std::string(error.what()) + " in " + error.word();
     if (run.classic()) {
+      run.outcome.reasons.push_back(line);
       fatal_report(run, files, error.what(), report::fatal_place::read_switches);
     } else {
       files.close_all();
       run.outcome.trouble = true;
-      run.errors.put(std::string(error.what()) + " in " + error.word());
+      run.errors.put(line);
     }
     return;
   } catch (const compare::FileError& error) {
     if (run.classic()) {
+      run.outcome.reasons.push_back(file_error_line(error, table));
       fatal_report(run, files, error.message(), error.place());
     } else {
       files.close_all();

@@ -50,6 +50,14 @@ struct RunOutcome {
   compare::Range range;
   bool default_end = false;
   bool lengths_differ = false;
+  // The whole range was compared, and it reached the end of the shorter of two files of
+  // different lengths.
+  bool lengths_end_apart = false;
+  // Why the classic report ended as it did (an open that failed and why, a fatal report's
+  // switch word or file, the end of the shorter file), for standard error after the run
+  // when the report went elsewhere than the terminal: a line without the program's name
+  // each.
+  std::vector<std::string> reasons;
 
   // A file ended during the scan, shorter than it was measured: scan_end is not known.
   bool file_ended = false;
@@ -69,8 +77,13 @@ struct RunOutcome {
 std::vector<std::string> run_notes(const RunOutcome& outcome);
 
 // 0 on every way out, unless the options ask for a status that says what happened: 2
-// for trouble, else 1 for differences, else 0 when the whole range was compared, else 2.
+// for trouble, else 1 for differences (lengths that end apart among them), else 0 when the
+// whole range was compared and the default end did not cut it short, else 2.
 int exit_status(const Options& options, const RunOutcome& outcome);
+
+// Whether the classic default end stopped the comparison before the last offset at which
+// the files can differ.
+bool stopped_by_default_end(const RunOutcome& outcome);
 
 // One whole run on the words of the command line (the arguments that are not options).
 // With the classic report every line goes to the console; a run for scripts writes

@@ -78,12 +78,13 @@ const WayOut ways_out[] = {
      .exit_code = 2,
      .quiet = 2,
      .quiet_errors = "duoscan: cannot open 'y': No such file or directory\n"},
+    // The classic report refuses the same name; --quiet compares the file with itself.
     {.name = "the same name twice",
      .words = {"a", "a"},
      .files = equal,
      .exit_code = 2,
-     .quiet = 2,
-     .quiet_errors = "duoscan: 'a' and 'a' are the same name\n"},
+     .quiet = 0,
+     .quiet_errors = ""},
     {.name = "a switch value too large",
      .words = {"a", "b", "/E:1E999"},
      .files = equal,
@@ -140,10 +141,11 @@ const WayOut ways_out[] = {
      .exit_code = 1,
      .quiet = 1,
      .quiet_errors = ""},
+    // Lengths that differ are a difference, whatever byte the longer file goes on with.
     {.name = "a shorter file whose longer twin goes on with 0",
      .words = {"a", "b"},
      .files = {{"a", "ab"}, {"b", std::string("ab\0", 3)}},
-     .exit_code = 0,
+     .exit_code = 1,
      .quiet = 1,
      .quiet_errors = ""},
     {.name = "two lengths, the range ending before the shorter file does",
@@ -158,11 +160,13 @@ const WayOut ways_out[] = {
      .exit_code = 0,
      .quiet = 0,
      .quiet_errors = ""},
+    // The classic report stops at its default end, before the answer is known; --quiet
+    // compares to the end and finds the difference.
     {.name = "the default end before the difference",
      .words = {"a", "b"},
      .files = {{"a", "x"}, {"b", "y"}},
-     .exit_code = 0,
-     .quiet = 0,
+     .exit_code = 2,
+     .quiet = 1,
      .quiet_errors = "",
      .far_lengths = {{"a", 100000010}, {"b", 100000010}}},
     // Keys are read by the classic run only.
@@ -327,13 +331,14 @@ const NoteCase note_cases[] = {
      false,
      false,
      {past_default_end("100000001")}},
+    // --quiet has no default end: it compares to the end, and no note is due.
     {"the same for --quiet, no difference before the end",
      {"a", "b"},
      {{"a", 100000002}, {"b", 100000002}},
      {},
      false,
      true,
-     {past_default_end("100000002")}},
+     {}},
     // The default end is the last offset of both: every byte is compared, and past it
     // both files read as nothing.
     {"equal files whose last offset is the default end",

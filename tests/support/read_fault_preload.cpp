@@ -6,6 +6,8 @@
 //   READ_STOP="offset": the first pread, or lseek for data, at or past offset first stops
 //   the process (SIGSTOP), so that a test can change the files while it waits and then
 //   let it go on (SIGCONT).
+//   PIPE_FAILURE="errno@count": once reads of pipes have given count bytes, the next read of
+//   a pipe fails with errno, as a stream that breaks off would.
 // Without any of them every read goes through as it is.
 //
 // Both entry points, pread and pread64 (and lseek and lseek64), are defined here: the renaming of
@@ -15,6 +17,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,6 +32,9 @@ long long failing_offset = 0;
 long delay_ms = 0;
 const char* started_path = nullptr;
 long long stop_offset = -1;  // -1: no stop, or the stop has been made
+int pipe_errno = 0;
+long long pipe_failing_count = 0;
+long long pipe_bytes = 0;  // given by reads of pipes so far
 
 __attribute__((constructor)) void read_settings() {
   if (const char* failure = std::getenv("READ_FAILURE")) {
@@ -38,6 +44,11 @@ __attribute__((constructor)) void read_settings() {
   }
   if (const char* delay = std::getenv("READ_DELAY_MS")) delay_ms = std::strtol(delay, nullptr, 10);
   started_path = std::getenv("READ_STARTED");
+  if (const char* failure = std::getenv("PIPE_FAILURE")) {
+    char* at = nullptr;
+    pipe_errno = static_cast<int>(std::strtol(failure, &at, 10));
+    if (at != nullptr && *at == '@') pipe_failing_count = std::strtoll(at + 1, nullptr, 10);
+  }
   if (const char* stop = std::getenv("READ_STOP")) stop_offset = std::strtoll(stop, nullptr, 10);
 }
 
@@ -105,4 +116,18 @@ extern "C" off64_t lseek64(int fd, off64_t offset, int whence) {
   static off64_t (*next)(int, off64_t, int) = nullptr;
   if (whence == SEEK_DATA) stop_once_at(offset);
   return next_function(next, "lseek64")(fd, offset, whence);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+  static ssize_t (*next)(int, void*, size_t) = nullptr;
+  struct stat info;
+  bool pipe = pipe_errno != 0 && ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+  if (pipe && pipe_bytes >= pipe_failing_count) {
+    errno = pipe_errno;
+    return -1;
+  }
+  ssize_t got = next_function(next, "read")(fd, buffer, size);
+  if (pipe && got > 0) pipe_bytes += got;
+  return got;
 }

@@ -18,6 +18,12 @@ inline std::vector<std::string> failing_reads(int error, std::int64_t from_offse
           "READ_FAILURE=" + std::to_string(error) + "@" + std::to_string(from_offset)};
 }
 
+// Reads of pipes fail with error once they have given count bytes.
+inline std::vector<std::string> failing_pipe_reads(int error, std::int64_t count) {
+  return {std::string("LD_PRELOAD=") + READ_FAULT_PRELOAD,
+          "PIPE_FAILURE=" + std::to_string(error) + "@" + std::to_string(count)};
+}
+
 // Every read first waits delay_ms.
 inline std::vector<std::string> slow_reads(int delay_ms) {
   return {std::string("LD_PRELOAD=") + READ_FAULT_PRELOAD,
