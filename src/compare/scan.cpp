@@ -104,7 +104,11 @@ report::Flow byte_scan_in_runs(const ScanContext& context,
                                std::int64_t& offset) {
   // The positions inside the range; a window that reaches past the end polls once more,
   // before the end test of the first position past it.
-  std::int64_t in_range = std::min(byte_scan_length, end_offset - window_offset + 1);
+  // Compared as a distance: an end at the largest offset (a stream's, not known yet) must
+  // not overflow.
+  std::int64_t in_range = end_offset - window_offset < byte_scan_length
+                              ? end_offset - window_offset + 1
+                              : byte_scan_length;
   std::int64_t poll_end = in_range < byte_scan_length ? in_range + 1 : byte_scan_length;
   std::int64_t done = 0;
   while (done < poll_end) {
