@@ -128,14 +128,25 @@ report::Flow byte_scan_in_runs(const ScanContext& context,
 }
 
 // The first 100 bytes of the window, with a poll before each. Returns go_on, or how the
-// scan ended; offset becomes the next offset not yet compared.
+// scan ended; offset becomes the next offset not yet compared. The observers of the bytes
+// are told those compared.
 report::Flow byte_scan(const ScanContext& context, report::ScanObserver* difference_observer,
                        std::int64_t window_offset, std::int64_t end_offset, std::int64_t& offset) {
   // Findings that may pause take each byte right after its poll: the keys typed after a
   // pause are the pause's, not polls' made before it.
-  if (context.findings.may_wait())
-    return byte_scan_one_by_one(context, difference_observer, window_offset, end_offset, offset);
-  return byte_scan_in_runs(context, difference_observer, window_offset, end_offset, offset);
+  report::Flow flow =
+      context.findings.may_wait()
+          ? byte_scan_one_by_one(context, difference_observer, window_offset, end_offset, offset)
+          : byte_scan_in_runs(context, difference_observer, window_offset, end_offset, offset);
+  // The bytes compared go to those who read them, after the differences among them.
+  if (context.observer && context.observer->wants_bytes()) {
+    std::int64_t compared = flow == report::Flow::go_on ? byte_scan_length : offset - window_offset;
+    if (compared > 0) {
+      context.observer->compared(window_offset, compared, context.files.window(Side::file1),
+                                 context.files.window(Side::file2), false);
+    }
+  }
+  return flow;
 }
 
 // Passes over windows that read as zeros in both files: each would compare zeros with
@@ -183,6 +194,11 @@ ScanEnd scan_range(const ScanContext& context, const Range& asked) {
   Range range = asked;
   report::ScanObserver* difference_observer =
       context.observer && context.observer->wants_differences() ? context.observer : nullptr;
+  report::ScanObserver* bytes_observer =
+      context.observer && context.observer->wants_bytes() ? context.observer : nullptr;
+  // Nobody takes the differences one by one: each window is compared whole and handed
+  // to the observers of the bytes, which count what they need.
+  const bool whole_windows = !difference_observer && !context.findings.wants_differences();
   std::int64_t window_offset = range.start_offset;
   std::int64_t waits = context.keyboard.waits();
   for (;;) {
@@ -204,15 +220,29 @@ ScanEnd scan_range(const ScanContext& context, const Range& asked) {
       end_range_at(range, shorter);
       context.findings.shorter_file_ends(shorter);
     }
-    std::int64_t window_step = ladder_step(first_difference(
-        context.files.window(Side::file1), context.files.window(Side::file2), window_size));
-    if (window_step == 0) {
+    const unsigned char* window1 = context.files.window(Side::file1);
+    const unsigned char* window2 = context.files.window(Side::file2);
+    std::size_t equal_prefix = first_difference(window1, window2, window_size);
+    // The bytes of the window that lie in the range (distances: no overflow at the end).
+    std::int64_t in_range =
+        std::min(static_cast<std::int64_t>(window_size), range.end_offset - window_offset + 1);
+    std::int64_t window_step = ladder_step(equal_prefix);
+    if (whole_windows) {
+      window_step = static_cast<std::int64_t>(window_size);
+      if (bytes_observer) {
+        bytes_observer->compared(window_offset, in_range, window1, window2,
+                                 static_cast<std::int64_t>(equal_prefix) >= in_range);
+      }
+    } else if (window_step == 0) {
       std::int64_t offset = window_offset;
       report::Flow flow =
           byte_scan(context, difference_observer, window_offset, range.end_offset, offset);
       if (flow == report::Flow::range_done) return end_of_range(context, range);
       if (flow != report::Flow::go_on) return {flow, offset};
       window_step = byte_scan_length;
+    } else if (bytes_observer) {
+      bytes_observer->compared(window_offset, std::min(window_step, in_range), window1, window2,
+                               true);
     }
     bool past_end = window_step > range.end_offset - window_offset;
     if (!past_end) window_offset += window_step;

@@ -426,5 +426,101 @@ TEST(RunsScanTest, RunsEndAtEqualBytesAtTheWindowsEdgeAndAtTheAbortingPoll) {
   EXPECT_EQ(findings.count(), 40 + 40 + 18);
 }
 
+// What the observers of the bytes hear: stretches that follow each other from the start,
+// holes between them, each with both files' bytes.
+class BytesObserver final : public report::ScanObserver {
+ public:
+  bool wants_bytes() const override { return true; }
+  void compared(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
+                const unsigned char* bytes2, bool equal) override {
+    EXPECT_EQ(from, covered) << "a gap or an overlap before " << from;
+    EXPECT_GT(length, 0);
+    file1.append(reinterpret_cast<const char*>(bytes1), static_cast<std::size_t>(length));
+    file2.append(reinterpret_cast<const char*>(bytes2), static_cast<std::size_t>(length));
+    if (equal) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes1), length),
+                std::string(reinterpret_cast<const char*>(bytes2), length))
+          << "told equal at " << from;
+    }
+    covered = from + length;
+  }
+  void passed_holes(std::int64_t from, std::int64_t to) override {
+    EXPECT_EQ(from, covered);
+    file1.append(static_cast<std::size_t>(to - from), '\0');
+    file2.append(static_cast<std::size_t>(to - from), '\0');
+    covered = to;
+  }
+  std::int64_t covered = 0;
+  std::string file1;
+  std::string file2;
+};
+
+TEST(BytesObserverTest, EveryComparedByteIsToldOnceInOrderWithBothFilesBytes) {
+  std::string a(47000, 'x');
+  std::fill(a.begin() + 20000, a.begin() + 40000, '\0');
+  std::string b = a;
+  for (std::int64_t at : {0, 99, 150, 9999, 10000, 12345, 44000, 46999})
+    b[at] = 'y';
+  for (std::int64_t at = 3000; at < 3300; ++at)
+    b[at] = static_cast<char>(at);
+  // Findings that take every difference (byte scans), and none (whole windows).
+  class AllFindings final : public report::Findings {
+    report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
+      count_one();
+      return report::Flow::go_on;
+    }
+  } all;
+  report::NoFindings none;
+  for (report::Findings* findings :
+       {static_cast<report::Findings*>(&all), static_cast<report::Findings*>(&none)}) {
+    MemoryFileLayer memory;
+    memory.files = {{"a", a}, {"b", b}};
+    HolesAndBadReadsLayer holes{memory};
+    holes.holes["a"] = {{20000, 40000}};
+    holes.holes["b"] = {{20000, 40000}};
+    ComparedFiles files(holes);
+    ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
+    device::StringSink sink;
+    device::Console console{sink};
+    device::NoKeys keyboard;
+    BytesObserver observer;
+    report::ScanObservers observers;
+    observers.add(observer);
+    // The range ends inside a window, past the data.
+    ScanEnd end =
+        scan({files, console, keyboard, *findings, &observers}, fix_range(0, 46999, 47000, 47000));
+    EXPECT_EQ(end.flow, report::Flow::range_done);
+    EXPECT_EQ(observer.covered, 47000);
+    EXPECT_EQ(observer.file1, a);
+    EXPECT_EQ(observer.file2, b);
+  }
+}
+
+TEST(BytesObserverTest, AnAbortedScanTellsTheBytesUpToWhereItEnded) {
+  for (int esc_poll : {1, 2, 50, 130}) {
+    MemoryFileLayer memory;
+    memory.files = {{"a", std::string(30000, 'x')}, {"b", std::string(30000, 'y')}};
+    ComparedFiles files(memory);
+    ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
+    device::StringSink sink;
+    device::Console console{sink};
+    device::ScriptedKeyboard keyboard;
+    keyboard.keys = device::esc_at_poll(esc_poll);
+    class AllFindings final : public report::Findings {
+      report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
+        return report::Flow::go_on;
+      }
+    } all;
+    BytesObserver observer;
+    report::ScanObservers observers;
+    observers.add(observer);
+    ScanEnd end =
+        scan({files, console, keyboard, all, &observers}, fix_range(0, 100000000, 30000, 30000));
+    EXPECT_EQ(end.flow, report::Flow::aborted) << esc_poll;
+    EXPECT_EQ(observer.covered, end.offset) << esc_poll;
+    EXPECT_EQ(observer.file1, std::string(static_cast<std::size_t>(end.offset), 'x'));
+  }
+}
+
 }  // namespace
 }  // namespace compare

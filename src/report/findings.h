@@ -12,6 +12,10 @@ namespace report {
 class Findings {
  public:
   virtual ~Findings() = default;
+  // Whether the differences are wanted one by one. When neither the findings nor an
+  // observer want them, the scan compares whole windows and leaves the counting to the
+  // observers of the compared bytes.
+  virtual bool wants_differences() const { return true; }
   // One differing offset: go_on, or how the scan ends.
   virtual Flow difference(std::int64_t offset, unsigned char x1, unsigned char x2) = 0;
   // count differing bytes from offset on (x1[i] != x2[i] for each i; the bytes hold only
@@ -56,6 +60,14 @@ class FirstFinding final : public Findings {
     count_one();
     return Flow::stopped;
   }
+};
+
+// A run whose views read the compared bytes themselves (a map, the side-by-side rows):
+// no difference is taken one by one.
+class NoFindings final : public Findings {
+ public:
+  bool wants_differences() const override { return false; }
+  Flow difference(std::int64_t, unsigned char, unsigned char) override { return Flow::go_on; }
 };
 
 }  // namespace report

@@ -29,6 +29,14 @@ class ScanObserver {
     for (std::int64_t i = 0; i < count; ++i)
       difference(offset + i, x1[i], x2[i]);
   }
+  // Whether compared() is wanted: the views that count or show the bytes themselves.
+  virtual bool wants_bytes() const { return false; }
+  // The length offsets from `from` on have been compared, bytes1 and bytes2 holding both
+  // files' bytes there (for the call only); the stretches come in increasing order, each
+  // after the differences in it. equal: the scan found them all equal.
+  virtual void compared(std::int64_t /*from*/, std::int64_t /*length*/,
+                        const unsigned char* /*bytes1*/, const unsigned char* /*bytes2*/,
+                        bool /*equal*/) {}
   // Every offset below offset has been compared or passed over. Called once a pass.
   virtual void reached(std::int64_t /*offset*/) {}
   // The offsets from `from` up to `to` (not included) lie where both files have a hole or
@@ -40,12 +48,13 @@ class ScanObserver {
 };
 
 // Tells each of its observers in turn, in the order they were added; only those that
-// want the differences hear of them.
+// want the differences hear of them, and only those that want the bytes of them.
 class ScanObservers final : public ScanObserver {
  public:
   void add(ScanObserver& observer) {
     all_.push_back(&observer);
     if (observer.wants_differences()) counting_.push_back(&observer);
+    if (observer.wants_bytes()) reading_.push_back(&observer);
   }
   bool empty() const { return all_.empty(); }
 
@@ -58,6 +67,12 @@ class ScanObservers final : public ScanObserver {
                      std::int64_t count) override {
     for (ScanObserver* observer : counting_)
       observer->differing_run(offset, x1, x2, count);
+  }
+  bool wants_bytes() const override { return !reading_.empty(); }
+  void compared(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
+                const unsigned char* bytes2, bool equal) override {
+    for (ScanObserver* observer : reading_)
+      observer->compared(from, length, bytes1, bytes2, equal);
   }
   void reached(std::int64_t offset) override {
     for (ScanObserver* observer : all_)
@@ -75,6 +90,7 @@ class ScanObservers final : public ScanObserver {
  private:
   std::vector<ScanObserver*> all_;
   std::vector<ScanObserver*> counting_;
+  std::vector<ScanObserver*> reading_;
 };
 
 }  // namespace report
