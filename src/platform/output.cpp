@@ -37,6 +37,14 @@ int write_all(int fd, const void* data, std::size_t size) {
   return 0;
 }
 
+int write_file(const char* path, const void* data, std::size_t size) {
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int error = write_all(fd, data, size);
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
+}
+
 bool is_terminal(int fd) {
   return ::isatty(fd) == 1;
 }

@@ -14,6 +14,10 @@ constexpr int standard_error = 2;
 // or the errno of the write that failed; the caller decides what a failure means.
 int write_all(int fd, const void* data, std::size_t size);
 
+// Writes bytes as the whole content of the file at path, made (mode 0666 less the umask)
+// or emptied first. Returns 0, or the errno of the step that failed.
+int write_file(const char* path, const void* data, std::size_t size);
+
 bool is_terminal(int fd);
 // A pipe, FIFO or socket: its reader is another program, not a file.
 bool is_stream(int fd);

@@ -244,7 +244,7 @@ void Listing::put_end(const ListingEnd& end) {
     line += ",\"end\":";
     append_number(end.end_offset, line);
     line += ",\"differences\":";
-    append_number(differences_, line);
+    append_number(end.differences >= 0 ? end.differences : differences_, line);
     line += end.complete ? ",\"complete\":true" : ",\"complete\":false";
     if (!end.complete && end.reached >= 0) {
       line += ",\"reached\":";
@@ -254,6 +254,7 @@ void Listing::put_end(const ListingEnd& end) {
       line += ",\"error\":";
       append_json_string(end.error, line);
     }
+    line += end.more_fields;
     line += "}}\n";
     flush();
     sink_.write(line.data(), line.size());

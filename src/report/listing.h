@@ -29,6 +29,8 @@ struct ListingEnd {
   std::string_view error;       // empty: the run ended without one
   // Where an incomplete comparison came to: every offset below it was compared; -1: not told.
   std::int64_t reached = -1;
+  std::int64_t differences = -1;  // -1: those the listing was given
+  std::string_view more_fields;   // members added to the summary (",\"map\":{...}")
 };
 
 // bytes as a JSON string, quotes included. Valid UTF-8 stays as it is; a byte that is not

@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "run/read_number.h"
@@ -8,12 +10,26 @@ namespace run {
 
 namespace {
 
-enum class OptionName { help, version, exit_code, quiet, format, progress, no_progress };
+enum class OptionName {
+  help,
+  version,
+  exit_code,
+  quiet,
+  format,
+  progress,
+  no_progress,
+  map,
+  map_svg,
+  summary,
+  color,
+  context
+};
 
 struct KnownOption {
   std::string_view name;  // without the leading "--"
   OptionName option;
   bool takes_value;
+  bool value_optional = false;  // a value only after "=", never the next argument
 };
 
 constexpr KnownOption known_options[] = {
@@ -24,6 +40,11 @@ constexpr KnownOption known_options[] = {
     {"format", OptionName::format, true},
     {"progress", OptionName::progress, false},
     {"no-progress", OptionName::no_progress, false},
+    {"map", OptionName::map, true, true},
+    {"map-svg", OptionName::map_svg, true},
+    {"summary", OptionName::summary, false},
+    {"color", OptionName::color, true, true},
+    {"context", OptionName::context, true},
 };
 
 // The option that name is, or begins, alone; null when none or more than one fit.
@@ -85,13 +106,91 @@ void set_flag(Options& options, OptionName option) {
       options.no_progress = true;
       options.progress = false;
       break;
-    case OptionName::format:
+    case OptionName::map:
+      options.map = true;
       break;
+    case OptionName::summary:
+      options.summary = true;
+      break;
+    case OptionName::format:
+    case OptionName::map_svg:
+    case OptionName::color:
+    case OptionName::context:
+      break;
+  }
+}
+
+// "COLSxROWS", each a whole number from 1 to 10000.
+bool read_grid_size(std::string_view text, Options& options) {
+  auto read_whole = [](std::string_view digits, std::int64_t& value) {
+    if (digits.empty() || digits.size() > 5) return false;
+    value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= 10000;
+  };
+  std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  return read_whole(text.substr(0, x), options.map_columns) &&
+         read_whole(text.substr(x + 1), options.map_rows);
+}
+
+// Sets an option that takes a value other than --format's.
+bool set_valued(Options& options, OptionName option, std::string_view value, std::string& error) {
+  switch (option) {
+    case OptionName::map:
+      options.map = true;
+      if (value.empty()) return true;
+      if (read_grid_size(value, options)) return true;
+      error = "invalid map size '" + std::string(value) + "' (COLSxROWS, as 64x16)";
+      return false;
+    case OptionName::map_svg:
+      if (value.empty()) {
+        error = "option '--map-svg' needs a file name";
+        return false;
+      }
+      options.map_svg = std::string(value);
+      return true;
+    case OptionName::color:
+      if (value.empty() || value == "always") {
+        options.color = Color::always;
+      } else if (value == "auto") {
+        options.color = Color::automatic;
+      } else if (value == "never") {
+        options.color = Color::never;
+      } else {
+        error = "invalid color '" + std::string(value) + "' (auto, always or never)";
+        return false;
+      }
+      return true;
+    case OptionName::context: {
+      std::int64_t rows = 0;
+      bool whole = !value.empty() && value.size() <= 6;
+      for (char c : value) {
+        whole = whole && c >= '0' && c <= '9';
+        if (whole) rows = rows * 10 + (c - '0');
+      }
+      if (!whole) {
+        error = "invalid context '" + std::string(value) + "' (a number of rows)";
+        return false;
+      }
+      options.context = rows;
+      return true;
+    }
+    default:
+      return true;
   }
 }
 
 // Sets the option; false, with the error, when its value is not one it takes.
 bool set_option(Options& options, OptionName option, std::string_view value, std::string& error) {
+  const KnownOption& known =
+      *std::find_if(std::begin(known_options), std::end(known_options),
+                    [option](const KnownOption& k) { return k.option == option; });
+  if (known.takes_value && option != OptionName::format)
+    return set_valued(options, option, value, error);
   if (option != OptionName::format) {
     set_flag(options, option);
     return true;
@@ -102,6 +201,8 @@ bool set_option(Options& options, OptionName option, std::string_view value, std
     options.format = Format::json;
   } else if (value == "ranges") {
     options.format = Format::ranges;
+  } else if (value == "hex") {
+    options.format = Format::hex;
   } else {
     error = "invalid format '" + std::string(value) + "'";
     return false;
@@ -138,7 +239,7 @@ Arguments read_arguments(const std::vector<std::string>& arguments) {
         return result;
       }
       value = *word.value;
-    } else if (known->takes_value) {
+    } else if (known->takes_value && !known->value_optional) {
       if (i + 1 == arguments.size()) {
         result.error = "option '--" + std::string(known->name) + "' needs a value";
         return result;
@@ -148,6 +249,9 @@ Arguments read_arguments(const std::vector<std::string>& arguments) {
     if (!set_option(result.options, known->option, value, result.error)) return result;
     if (result.options.help || result.options.version) return result;
   }
+  const Options& options = result.options;
+  if (options.map && options.format != Format::classic && options.format != Format::json)
+    result.error = "option '--map' goes with --format=json only";
   return result;
 }
 
@@ -163,6 +267,8 @@ Options peek_options(int count, const char* const* arguments) {
     if (known->option == OptionName::format) {
       // Any value: a wrong one ends the run before it starts.
       options.format = Format::plain;
+      if (!word.value) ++i;
+    } else if (known->takes_value && !known->value_optional) {
       if (!word.value) ++i;
     } else {
       set_flag(options, known->option);

@@ -12,7 +12,10 @@
 namespace run {
 
 // How the differences are written: the classic report, or one of the formats for scripts.
-enum class Format { classic, plain, json, ranges };
+enum class Format { classic, plain, json, ranges, hex };
+
+// When the side-by-side rows mark the differing bytes in colour.
+enum class Color { automatic, always, never };
 
 struct Options {
   bool help = false;
@@ -24,10 +27,22 @@ struct Options {
   bool progress = false;
   bool no_progress = false;
   Format format = Format::classic;
+  // The difference map instead of a listing (the classic report, or the JSON lines of
+  // each difference), with its grid's size; 0: the terminal's, or the fixed size.
+  bool map = false;
+  std::int64_t map_columns = 0;
+  std::int64_t map_rows = 0;
+  std::string map_svg;  // the file the map's picture is written to; empty: none
+  bool summary = false;
+  Color color = Color::automatic;
+  std::int64_t context = 2;  // rows of the side-by-side view around each difference
 
-  // Nothing of the classic report is written and no key is read; errors are lines on
-  // standard error.
-  bool for_scripts() const { return quiet || format != Format::classic; }
+  // Nothing of the classic report is written; errors are lines on standard error.
+  bool for_scripts() const { return quiet || format != Format::classic || map; }
+  // The map in text, drawn for a reader: ESC ends its scan, as in the classic report.
+  bool map_text() const { return map && !quiet && format == Format::classic; }
+  // Keys are read (from the terminal, or from redirected standard input).
+  bool reads_keys() const { return !for_scripts() || map_text(); }
   // The exit status says what happened instead of being 0 on every way out.
   bool tells_status() const { return exit_code || for_scripts(); }
 };

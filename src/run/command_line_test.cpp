@@ -190,7 +190,18 @@ std::string options_text(const Options& options) {
     case Format::ranges:
       text += " ranges";
       break;
+    case Format::hex:
+      text += " hex";
+      break;
   }
+  if (options.map) text += " map";
+  if (options.map_columns != 0)
+    text += "=" + std::to_string(options.map_columns) + "x" + std::to_string(options.map_rows);
+  if (!options.map_svg.empty()) text += " svg=" + options.map_svg;
+  if (options.summary) text += " summary";
+  if (options.color == Color::always) text += " color";
+  if (options.color == Color::never) text += " no-color";
+  if (options.context != 2) text += " context=" + std::to_string(options.context);
   return text;
 }
 
@@ -240,6 +251,28 @@ const ArgumentsCase arguments_cases[] = {
     {{"--quiet", "--help", "a", "b"}, "hq", {}, ""},
     {{"--frob", "--help"}, "", {}, "unknown option '--frob'"},
     {{"--", "--help"}, "", {"--help"}, ""},
+    // The views: a map of the size asked (a value only after "="), its picture, the
+    // summary, the side-by-side rows with their colour and context.
+    {{"--map", "a", "b"}, " map", {"a", "b"}, ""},
+    {{"--map=120x40", "a", "b"}, " map=120x40", {"a", "b"}, ""},
+    {{"--map", "64x16", "b"}, " map", {"64x16", "b"}, ""},
+    {{"--map=64", "a", "b"}, "", {}, "invalid map size '64' (COLSxROWS, as 64x16)"},
+    {{"--map=0x5"}, "", {}, "invalid map size '0x5' (COLSxROWS, as 64x16)"},
+    {{"--map=5x-1"}, "", {}, "invalid map size '5x-1' (COLSxROWS, as 64x16)"},
+    {{"--map-svg", "m.svg", "a", "b"}, " svg=m.svg", {"a", "b"}, ""},
+    {{"--map-s=m.svg", "--map", "a"}, " map svg=m.svg", {"a"}, ""},
+    {{"--m", "a"}, "", {}, "option '--m' is ambiguous"},
+    {{"--map-svg="}, "", {}, "option '--map-svg' needs a file name"},
+    {{"--map", "--format=plain"}, "", {}, "option '--map' goes with --format=json only"},
+    {{"--format=hex", "--map=2x2"}, "", {}, "option '--map' goes with --format=json only"},
+    {{"--map", "--format=json", "a"}, " json map", {"a"}, ""},
+    {{"--summary", "--format=json"}, " json summary", {}, ""},
+    {{"--format=hex", "--color", "a"}, " hex color", {"a"}, ""},
+    {{"--format=hex", "--color=never", "--context", "0"}, " hex no-color context=0", {}, ""},
+    {{"--color=auto", "--context=10"}, " context=10", {}, ""},
+    {{"--color=sometimes"}, "", {}, "invalid color 'sometimes' (auto, always or never)"},
+    {{"--context=-1"}, "", {}, "invalid context '-1' (a number of rows)"},
+    {{"--context=two"}, "", {}, "invalid context 'two' (a number of rows)"},
 };
 
 class ReadArgumentsTest : public testing::TestWithParam<ArgumentsCase> {};
@@ -285,6 +318,21 @@ TEST(OptionsTest, QuietAndTheFormatsAreForScriptsAndTellTheStatus) {
   quiet.quiet = true;
   EXPECT_TRUE(quiet.for_scripts());
   EXPECT_TRUE(quiet.tells_status());
+}
+
+TEST(OptionsTest, TheTextMapReadsKeysAndItsJsonFormDoesNot) {
+  Options map;
+  map.map = true;
+  EXPECT_TRUE(map.for_scripts());
+  EXPECT_TRUE(map.map_text());
+  EXPECT_TRUE(map.reads_keys());
+  map.format = Format::json;
+  EXPECT_FALSE(map.map_text());
+  EXPECT_FALSE(map.reads_keys());
+  Options classic;
+  EXPECT_TRUE(classic.reads_keys());
+  classic.format = Format::hex;
+  EXPECT_FALSE(classic.reads_keys());
 }
 
 TEST(UpperCaseTest, TurnsOnlyLettersAToZ) {

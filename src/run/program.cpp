@@ -51,6 +51,9 @@ StatusPlace status_place(const Options& options, bool output_is_terminal) {
   if (output_is_terminal) return StatusPlace::last_row;
   if (!platform::is_terminal(platform::standard_error)) return StatusPlace::nowhere;
   if (options.progress) return StatusPlace::standard_error;
+  // The text map comes after the scan: till then the line may stand where it will go.
+  if (options.map_text() && platform::is_terminal(platform::standard_output))
+    return StatusPlace::standard_error;
   if (platform::is_terminal(platform::standard_output) ||
       platform::is_stream(platform::standard_output))
     return StatusPlace::nowhere;
@@ -60,6 +63,13 @@ StatusPlace status_place(const Options& options, bool output_is_terminal) {
 // An exception that escapes the run is a fault of the program, which no part of the run
 // expects and none has a message for.
 constexpr std::string_view internal_error = "Internal error";
+
+// Where the lines of a run that shows none of the classic report go, the abort lines
+// among them: the text map says itself how its scan ended.
+class NoLines final : public device::OutputSink {
+ public:
+  void write(const char*, std::size_t) override {}
+};
 
 RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& terminal,
                     bool input_is_terminal, bool output_is_terminal, StatusPlace status_place) {
@@ -73,17 +83,20 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
                    std::max(device::Console::largest_send, report::Listing::block_size));
   device::OutputSink& redirected_output =
       beside ? static_cast<device::OutputSink&>(*beside) : standard_output;
+  NoLines no_lines;
   device::TerminalSink terminal_output(terminal);
   std::optional<device::ScreenSetup> setup;
   if (output_is_terminal) setup.emplace(terminal);
-  device::Console console(
-      setup ? static_cast<device::OutputSink&>(terminal_output) : redirected_output,
-      setup ? &setup->screen() : nullptr);
+  device::Console console(setup ? static_cast<device::OutputSink&>(terminal_output)
+                          : arguments.options.map_text()
+                              ? static_cast<device::OutputSink&>(no_lines)
+                              : redirected_output,
+                          setup ? &setup->screen() : nullptr);
   auto flush = [&console] { console.flush(); };
 
   std::unique_ptr<device::Keyboard> keys;
   std::unique_ptr<device::Keyboard> keyboard;
-  if (arguments.options.for_scripts()) {
+  if (!arguments.options.reads_keys()) {
     keyboard = std::make_unique<device::NoKeys>();
   } else if (input_is_terminal) {
     keyboard = std::make_unique<device::TerminalKeyboard>(terminal.byte_input(), flush);
@@ -104,6 +117,11 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
   if (status_place == StatusPlace::last_row) io.status = &last_row.emplace(console, terminal);
   if (status_place == StatusPlace::standard_error) io.status = &on_standard_error.emplace(terminal);
   io.status_esc_aborts = input_is_terminal;
+  io.map_on_terminal =
+      arguments.options.map_text() && platform::is_terminal(platform::standard_output);
+  io.map_glyphs = platform::locale_uses_utf8() && platform::terminal_takes_control_sequences()
+                      ? report::MapGlyphs::utf8
+                      : report::MapGlyphs::ascii;
   OutOfMemoryReportThrough report_through(io);
   RunOutcome outcome = run_sequence_guarded(arguments, io);
   console.flush();
@@ -206,8 +224,7 @@ int run_program(int argc, char** argv) {
   const Options& options = arguments.options;
   if (!arguments.error.empty() || options.help || options.version) return answer(arguments);
   // A run for scripts leaves the terminal alone: Ctrl-C ends it like any command.
-  bool input_is_terminal =
-      !options.for_scripts() && platform::is_terminal(platform::standard_input);
+  bool input_is_terminal = options.reads_keys() && platform::is_terminal(platform::standard_input);
   bool output_is_terminal =
       !options.for_scripts() && platform::is_terminal(platform::standard_output);
   if (!output_is_terminal) platform::enlarge_pipe(platform::standard_output);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "report/status_line.h"
 #include "run/command_line.h"
 #include "run/read_number.h"
+#include "run/views.h"
 
 namespace run {
 
@@ -94,7 +96,8 @@ struct RunState {
   const Options& options;
   report::ErrorLines& errors;
   RunOutcome& outcome;
-  report::Listing* listing;  // null: no format asked for
+  report::Listing* listing;    // null: no format asked for
+  device::OutputSink& output;  // standard output, for what is not the console's
 
   bool classic() const { return !options.for_scripts(); }
 };
@@ -194,6 +197,9 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
 
   std::int64_t file1_length = files.file_length(compare::Side::file1);
   std::int64_t file2_length = files.file_length(compare::Side::file2);
+  // A map shows the whole of both files unless /E says otherwise.
+  if (run.options.map && !settings.end_given)
+    settings.end_offset = std::numeric_limits<std::int64_t>::max();
   compare::Range range =
       compare::fix_range(settings.start_offset, settings.end_offset, file1_length, file2_length);
   if (run.classic()) compare::put_range_header(console, range);
@@ -204,12 +210,22 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   report::Pager pager(console, run.io.keyboard, settings.page_length, run_start);
   report::ReportedFindings reported(console, pager);
   report::FirstFinding first;
+  report::NoFindings counted_by_views;
+  // Nothing is wanted of a run that is quiet but whether the files differ.
+  std::optional<RunViews> views;
+  if (!run.options.quiet) {
+    views.emplace(run.options,
+                  ViewSetup{file1_name, file2_name, file1_length, file2_length, range,
+                            settings.end_offset, run.io.map_on_terminal, run.io.map_glyphs});
+  }
   std::int64_t end_of_file = compare::end_of_file_in_range(range, file1_length, file2_length);
   std::optional<report::ListedFindings> listed;
   if (run.listing) listed.emplace(*run.listing, end_of_file);
   report::Findings& findings = run.classic() ? static_cast<report::Findings&>(reported)
-                               : listed      ? static_cast<report::Findings&>(*listed)
-                                             : static_cast<report::Findings&>(first);
+                               : views && views->replace_listing()
+                                   ? static_cast<report::Findings&>(counted_by_views)
+                               : listed ? static_cast<report::Findings&>(*listed)
+                                        : static_cast<report::Findings&>(first);
   // Erased on every way out of here, an exception's included.
   std::optional<report::StatusLine> status;
   if (run.io.status) {
@@ -222,8 +238,14 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   report::ScanObservers observers;
   if (status) observers.add(*status);
   if (listing_flush) observers.add(*listing_flush);
-  report::ListingEnd listing_end{file1_name,         file2_name,       file1_length, file2_length,
-                                 range.start_offset, range.end_offset, false,        {}};
+  if (views) views->add_observers(observers);
+  report::ListingEnd listing_end;
+  listing_end.file1_name = file1_name;
+  listing_end.file2_name = file2_name;
+  listing_end.file1_length = file1_length;
+  listing_end.file2_length = file2_length;
+  listing_end.start_offset = range.start_offset;
+  listing_end.end_offset = range.end_offset;
   run.outcome.scanned = true;
   try {
     run.outcome.scan_end =
@@ -257,7 +279,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
     return;
   }
   if (status) status->end();
-  run.outcome.differences = findings.count();
+  run.outcome.differences =
+      views && views->replace_listing() ? views->differing() : findings.count();
   // A stream's length is known once it has ended: the range and the end of file with it.
   file1_length = files.known_length(compare::Side::file1);
   file2_length = files.known_length(compare::Side::file2);
@@ -265,6 +288,7 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
       compare::fix_range(settings.start_offset, settings.end_offset, file1_length, file2_length);
   run.outcome.range = range;
   end_of_file = compare::end_of_file_in_range(range, file1_length, file2_length);
+  if (views && !views->draw(run.output, run.errors)) run.outcome.trouble = true;
   // Files of two lengths differ once the range reaches the end of the shorter one, also
   // when the longer one goes on with the 0 that the shorter one reads as there.
   bool lengths_end_apart = run.outcome.whole_range() && end_of_file >= 0;
@@ -294,6 +318,12 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   listing_end.start_offset = range.start_offset;
   listing_end.end_offset = range.end_offset;
   listing_end.complete = run.outcome.whole_range();
+  std::string map_fields;
+  if (views && views->replace_listing()) {
+    map_fields = views->draw_json(run.output);
+    listing_end.differences = views->differing();
+    listing_end.more_fields = map_fields;
+  }
   run.listing->put_end(listing_end);
 }
 
@@ -421,12 +451,14 @@ RunOutcome run_sequence(const Arguments& arguments, const RunIo& io) {
   device::DescriptorSink standard_error(platform::standard_error);
   report::ErrorLines errors(io.error_output != nullptr ? *io.error_output : standard_error);
   device::DescriptorSink standard_output(platform::standard_output);
+  device::OutputSink& output = io.listing_output != nullptr ? *io.listing_output : standard_output;
   std::optional<report::Listing> listing;
-  if (!arguments.options.quiet && arguments.options.format != Format::classic) {
-    listing.emplace(listing_format(arguments.options.format),
-                    io.listing_output != nullptr ? *io.listing_output : standard_output);
+  Format format = arguments.options.format;
+  if (!arguments.options.quiet &&
+      (format == Format::plain || format == Format::json || format == Format::ranges)) {
+    listing.emplace(listing_format(format), output);
   }
-  RunState run{io, arguments.options, errors, outcome, listing ? &*listing : nullptr};
+  RunState run{io, arguments.options, errors, outcome, listing ? &*listing : nullptr, output};
   compare::ComparedFiles files(io.files);
   try {
     run_to_its_end(arguments, run, files);

@@ -13,6 +13,7 @@
 #include "compare/scan.h"
 #include "device/console.h"
 #include "device/keyboard.h"
+#include "report/difference_map.h"
 #include "report/status_line.h"
 #include "run/command_line.h"
 
@@ -32,6 +33,10 @@ struct RunIo {
   report::StatusTarget* status = nullptr;
   // The status line says that ESC aborts: the keys come from the terminal.
   bool status_esc_aborts = false;
+  // The text map is drawn on the terminal, as large as it is then; false: a fixed size.
+  bool map_on_terminal = false;
+  // The map's shades: ASCII for a terminal that cannot show the UTF-8 blocks.
+  report::MapGlyphs map_glyphs = report::MapGlyphs::utf8;
 };
 
 // What a run came to.

@@ -1,0 +1,64 @@
+// The views of a run beside or instead of its listing: the difference map (text, JSON
+// lines, SVG picture). Built before the scan as its observers, drawn once it has ended.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "compare/range.h"
+#include "device/output_sink.h"
+#include "report/difference_map.h"
+#include "report/error_lines.h"
+#include "report/scan_observer.h"
+#include "run/command_line.h"
+
+namespace run {
+
+// What the views need to know of the run and of where they are drawn.
+struct ViewSetup {
+  std::string_view file1_name;
+  std::string_view file2_name;
+  std::int64_t file1_length = 0;
+  std::int64_t file2_length = 0;
+  compare::Range range;
+  // The end asked for (the /E value, or the default), inclusive.
+  std::int64_t asked_end = 0;
+  // The text map is drawn on a terminal, its size read when it is drawn.
+  bool map_on_terminal = false;
+  report::MapGlyphs map_glyphs = report::MapGlyphs::utf8;
+};
+
+class RunViews {
+ public:
+  // The grid of a map drawn to a file or a pipe, without --map=COLSxROWS.
+  static constexpr std::int64_t fixed_columns = 64;
+  static constexpr std::int64_t fixed_rows = 16;
+
+  RunViews(const Options& options, const ViewSetup& setup);
+
+  void add_observers(report::ScanObservers& observers);
+  // The map replaces the listing: nobody takes the differences one by one.
+  bool replace_listing() const { return options_.map; }
+  // The bytes that differ where both files have a byte, as the views counted them.
+  std::int64_t differing() const { return map_ ? map_->differing() : 0; }
+
+  // After the scan: the text map on output, the picture in its file (a failure to write
+  // it is an error line, and false).
+  bool draw(device::OutputSink& output, report::ErrorLines& errors);
+  // For a run in JSON: the cell lines on output, and the members of the summary line.
+  std::string draw_json(device::OutputSink& output);
+
+ private:
+  // The grid the map is drawn with now.
+  report::GridSize grid() const;
+
+  const Options& options_;
+  ViewSetup setup_;
+  std::string file1_shown_;
+  std::string file2_shown_;
+  std::optional<report::DifferenceMap> map_;
+};
+
+}  // namespace run
