@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/verify.h"
+
 namespace device {
 
 namespace {
@@ -85,6 +87,27 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
     if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
   }
   return length;
+}
+
+char32_t utf8_code_point(std::string_view text, std::size_t at, std::size_t length) {
+  auto byte = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(text[at + i]));
+  };
+  if (length == 1) return byte(0);
+  // The lead byte keeps 7 - length bits of the value, each following byte 6.
+  char32_t value = byte(0) & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i)
+    value = (value << 6) | (byte(i) & 0x3Fu);
+  return value;
+}
+
+void append_unicode_escape(char32_t c, std::string& out) {
+  platform::verify(c <= 0xFFFF);
+  char digits[4];
+  std::size_t count = hex_text(static_cast<std::int64_t>(c), digits);
+  out += "\\u";
+  out.append(4 - count, '0');
+  out.append(digits, count);
 }
 
 std::size_t offset_field_text(std::int64_t n, char* out) {

@@ -1,9 +1,11 @@
 // How whole numbers become text: a sign position before decimal digits, upper-case
-// hexadecimal, and the 8-place offset field; and where text holds valid UTF-8.
+// hexadecimal, and the 8-place offset field; where text holds valid UTF-8, and the escape
+// of a character.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace device {
@@ -28,5 +30,13 @@ std::size_t unsigned_digits(std::uint64_t n, char* out);
 // The length of the valid UTF-8 sequence at text[at]: 1 for ASCII, 2 to 4 for a sequence
 // in shortest form that is no surrogate and at most U+10FFFF, 0 when none starts there.
 std::size_t utf8_sequence_length(std::string_view text, std::size_t at);
+
+// The code point of the valid UTF-8 sequence of length bytes at text[at], length as
+// utf8_sequence_length tells it.
+char32_t utf8_code_point(std::string_view text, std::size_t at, std::size_t length);
+
+// \uXXXX: a code point up to U+FFFF in four upper-case hexadecimal digits, as JSON and the
+// error lines write a character that is unsafe to show.
+void append_unicode_escape(char32_t c, std::string& out);
 
 }  // namespace device

@@ -9,6 +9,8 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/unsafe_characters.h"
+
 namespace platform {
 
 namespace {
@@ -43,13 +45,6 @@ class EnvironmentCharacters {
   bool installed_ = false;
 };
 
-// The controls that reorder the rest of a line on a terminal that follows the
-// bidirectional rules, so that a name could show as another.
-bool bidirectional_control(wchar_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
-}
-
 }  // namespace
 
 bool locale_uses_utf8() {
@@ -74,7 +69,7 @@ std::vector<TextPiece> locale_text_pieces(std::string_view text) {
       size = 1;
     } else {
       if (size == 0) size = 1;  // a NUL
-      if (!bidirectional_control(character)) columns = ::wcwidth(character);
+      if (!unsafe_to_show(static_cast<char32_t>(character))) columns = ::wcwidth(character);
     }
     if (columns < 0) {
       for (std::size_t i = 0; i < size; ++i)

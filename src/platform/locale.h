@@ -14,7 +14,8 @@ bool locale_uses_utf8();
 
 // One piece of a text as the environment's character set reads it: a character the
 // terminal shows, in columns cells (0 for a combining mark), or with columns -1 a single
-// byte that is no such character: a control, or a byte that is not valid text there.
+// byte that is no such character: one of a character unsafe to show (unsafe_characters.h),
+// or a byte that is not valid text there.
 struct TextPiece {
   std::size_t size = 0;
   std::int64_t columns = -1;

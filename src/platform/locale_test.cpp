@@ -50,6 +50,10 @@ TEST_F(LocaleTest, TextPiecesAreCharactersOrSingleBytes) {
       {"C.UTF-8", "\xE9x", {{1, -1}, {1, 1}}},
       {"C.UTF-8", "\xE6\x97", {{1, -1}, {1, -1}}},
       {"C.UTF-8", "\xE2\x80\xAE", {{1, -1}, {1, -1}, {1, -1}}},
+      // A zero-width space and a byte order mark, which hide between the letters.
+      {"C.UTF-8",
+       "\xE2\x80\x8B\xEF\xBB\xBF",
+       {{1, -1}, {1, -1}, {1, -1}, {1, -1}, {1, -1}, {1, -1}}},
       {"C", "\xC3\xA9z", {{1, -1}, {1, -1}, {1, 1}}},
   };
   for (const PieceCase& c : cases) {

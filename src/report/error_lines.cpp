@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/text.h"
+#include "platform/unsafe_characters.h"
 
 namespace report {
 
@@ -22,24 +23,21 @@ std::string safe_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    auto c = static_cast<unsigned char>(text[at]);
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
+    std::size_t length = device::utf8_sequence_length(text, at);
+    if (length == 0) {
+      append_escaped(static_cast<unsigned char>(text[at]), out);
       ++at;
       continue;
     }
-    std::size_t length = c >= 0x80 ? device::utf8_sequence_length(text, at) : 0;
-    // U+0080 to U+009F, the C1 controls, which some terminals obey in UTF-8 too.
-    bool c1_control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
-    if (length > 0 && !c1_control) {
+    char32_t c = device::utf8_code_point(text, at, length);
+    if (!platform::unsafe_to_show(c)) {
       out.append(text.substr(at, length));
-      at += length;
-      continue;
+    } else if (length == 1) {
+      append_escaped(static_cast<unsigned char>(c), out);
+    } else {
+      device::append_unicode_escape(c, out);
     }
-    std::size_t escaped = c1_control ? 2 : 1;
-    for (std::size_t i = 0; i < escaped; ++i)
-      append_escaped(static_cast<unsigned char>(text[at + i]), out);
-    at += escaped;
+    at += length;
   }
   return out;
 }

@@ -10,10 +10,11 @@
 
 namespace report {
 
-// text as an error line shows it: valid UTF-8 and the printable ASCII bytes as they are;
-// each control byte (0 to 31, 127, and the C1 controls, raw or UTF-8 encoded) and each
-// byte that is not part of valid UTF-8 as \xHH, HH its value in lower-case hexadecimal.
-// A name with an ESC in it cannot clear or retitle the terminal it is told on.
+// text as an error line shows it: valid UTF-8 as it is, but for the characters unsafe to
+// show (platform/unsafe_characters.h): a control byte (0 to 31, 127) and each byte that is
+// not part of valid UTF-8 as \xHH, HH its value in lower-case hexadecimal; a C1 control
+// or a bidirectional or zero-width format character as \uXXXX. A name with an ESC in it
+// cannot clear or retitle the terminal it is told on, nor one with U+202E reorder it.
 std::string safe_text(std::string_view text);
 
 class ErrorLines {

@@ -38,10 +38,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "a\x9b"
                  "2Jb",
                  "a\\x9b2Jb"},
+        // A C1 control that is a character is written as one.
         SafeCase{"Utf8EncodedC1Control",
                  "a\xc2\x9b"
                  "2J",
-                 "a\\xc2\\x9b2J"},
+                 "a\\u009B2J"},
+        SafeCase{"BidirectionalControls",
+                 "a\xe2\x80\xae"
+                 "b\xe2\x81\xa6\xd8\x9c",
+                 "a\\u202Eb\\u2066\\u061C"},
+        SafeCase{"ZeroWidthCharacters", "\xe2\x80\x8bx\xef\xbb\xbf", "\\u200Bx\\uFEFF"},
+        // Their neighbours are text: a hyphen, a narrow no-break space, a word joiner.
+        SafeCase{"NeighboursAreText", "\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa0",
+                 "\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa0"},
         SafeCase{"NoBreakSpaceIsText", "a\xc2\xa0z", "a\xc2\xa0z"},
         SafeCase{"Latin1Byte", "caf\xe9", "caf\\xe9"},
         SafeCase{"OverlongAndSurrogate", "\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "device/text.h"
+#include "platform/unsafe_characters.h"
 
 namespace report {
 
@@ -28,12 +29,6 @@ template <std::size_t size>
 std::size_t put_literal(const char (&text)[size], char* out) {
   std::memcpy(out, text, size - 1);
   return size - 1;
-}
-
-void append_escape(unsigned char c, std::string& out) {
-  out += "\\u00";
-  out += hex_digits[c >> 4];
-  out += hex_digits[c & 15];
 }
 
 void append_number(std::int64_t n, std::string& out) {
@@ -94,14 +89,16 @@ void append_json_string(std::string_view bytes, std::string& out) {
   while (i < bytes.size()) {
     auto c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x80) {
+      // A byte that is no part of valid UTF-8 as its Latin-1 reading; a character that is
+      // unsafe to show escaped too.
       std::size_t length = device::utf8_sequence_length(bytes, i);
-      if (length == 0) {
-        append_escape(c, out);
-        ++i;
+      char32_t shown = length == 0 ? c : device::utf8_code_point(bytes, i, length);
+      if (length == 0 || platform::unsafe_to_show(shown)) {
+        device::append_unicode_escape(shown, out);
       } else {
         out.append(bytes.data() + i, length);
-        i += length;
       }
+      i += length == 0 ? 1 : length;
       continue;
     }
     switch (c) {
@@ -121,8 +118,8 @@ void append_json_string(std::string_view bytes, std::string& out) {
         out += "\\r";
         break;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          append_escape(c, out);
+        if (platform::unsafe_to_show(c)) {
+          device::append_unicode_escape(c, out);
         } else {
           out += static_cast<char>(c);
         }

@@ -33,9 +33,11 @@ struct ListingEnd {
   std::string_view more_fields;   // members added to the summary (",\"map\":{...}")
 };
 
-// bytes as a JSON string, quotes included. Valid UTF-8 stays as it is; a byte that is not
-// part of valid UTF-8 becomes \u00XX, XX its value (its Latin-1 reading), so that every
-// name gives valid JSON and its bytes can still be told.
+// bytes as a JSON string, quotes included. Valid UTF-8 stays as it is, but for a character
+// unsafe to show (platform/unsafe_characters.h: controls, bidirectional and zero-width
+// format characters), which becomes \uXXXX; a byte that is not part of valid UTF-8
+// becomes \u00XX, XX its value (its Latin-1 reading), so that every name gives valid JSON
+// and its bytes can still be told.
 void append_json_string(std::string_view bytes, std::string& out);
 
 class Listing {

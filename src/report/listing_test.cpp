@@ -155,7 +155,18 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Overlong", "\xC0\xAF\xE0\x80\xAF", "\"\\u00C0\\u00AF\\u00E0\\u0080\\u00AF\""},
         NameCase{"Surrogate", "\xED\xA0\x80", "\"\\u00ED\\u00A0\\u0080\""},
         NameCase{"AboveTheLastCodePoint", "\xF4\x90\x80\x80", "\"\\u00F4\\u0090\\u0080\\u0080\""},
-        NameCase{"LastCodePoint", "\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""}),
+        NameCase{"LastCodePoint", "\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},
+        // Characters that steer a terminal or reorder the line are escaped, not written.
+        NameCase{"C1Control",
+                 "a\xC2\x9B"
+                 "2J",
+                 "\"a\\u009B2J\""},
+        NameCase{"BidirectionalControls", "\xE2\x80\xAEx\xE2\x81\xA9\xD8\x9C\xE2\x80\x8F",
+                 "\"\\u202Ex\\u2069\\u061C\\u200F\""},
+        NameCase{"ZeroWidthCharacters", "\xE2\x80\x8B\xE2\x80\x8D\xEF\xBB\xBF",
+                 "\"\\u200B\\u200D\\uFEFF\""},
+        NameCase{"NeighboursStayAsTyped", "\xC2\xA0\xE2\x80\x90\xE2\x80\xAF\xEF\xBB\xBE",
+                 "\"\xC2\xA0\xE2\x80\x90\xE2\x80\xAF\xEF\xBB\xBE\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The listing goes out in nearly full blocks, and what arrives is the whole listing.
