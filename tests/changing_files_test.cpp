@@ -75,6 +75,7 @@ class CutFileTest : public DuoscanTest,
     EXPECT_EQ(::truncate(dir.path_of("one.bin").c_str(), cut_length), 0);
     running.resume();
     result.exited = running.wait_for_exit(20000);
+    running.read_to_the_end(5000);
     result.exit_status = running.exit_status();
     result.output = running.output();
     result.errors = running.errors();

@@ -213,6 +213,15 @@ void RunningDuoscan::read_for(std::int64_t duration_ms) {
   }
 }
 
+void RunningDuoscan::read_to_the_end(std::int64_t timeout_ms) {
+  const std::int64_t deadline = now_milliseconds() + timeout_ms;
+  while (output_fd_ >= 0 || error_fd_ >= 0) {
+    std::int64_t left = deadline - now_milliseconds();
+    if (left <= 0) return;
+    read_streams(output_fd_, output_, error_fd_, errors_, std::min<std::int64_t>(left, 10));
+  }
+}
+
 void RunningDuoscan::close_output() {
   if (output_fd_ >= 0) ::close(output_fd_);
   output_fd_ = -1;

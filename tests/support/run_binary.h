@@ -58,6 +58,8 @@ class RunningDuoscan {
   bool wait_for_output(std::string_view text, std::int64_t timeout_ms);
   // Reads whatever arrives during duration_ms.
   void read_for(std::int64_t duration_ms);
+  // Reads until the child has closed both pipes (it has ended), at most timeout_ms.
+  void read_to_the_end(std::int64_t timeout_ms);
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
 
