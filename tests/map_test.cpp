@@ -4,9 +4,11 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,36 +17,71 @@
 namespace e2e {
 namespace {
 
-// The output of a command run through the shell, and its status.
+// What a command wrote on standard output (and standard error, when asked: it may come
+// between two parts of a line), and its exit status (-1: it did not exit).
 struct CommandResult {
   std::string output;
   int status = -1;
 };
 
-CommandResult run_command(const std::string& command) {
+CommandResult run_command(const std::vector<std::string>& command, bool with_errors = true) {
   CommandResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return result;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+    int errors = with_errors ? pipe_fds[1] : ::open("/dev/null", O_WRONLY);
+    ::dup2(errors, STDERR_FILENO);
+    ::close(pipe_fds[0]);
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+      argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
   char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    result.output.append(buffer, got);
-  result.status = ::pclose(pipe);
+  ssize_t got = 0;
+  while ((got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+    result.output.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
   return result;
 }
+
+std::string file_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A fixed sequence of pseudo-random numbers, the same in every run.
+class Pattern {
+ public:
+  std::uint32_t operator()() {
+    state_ = state_ * 1103515245u + 12345u;
+    return state_ >> 8;
+  }
+
+ private:
+  std::uint32_t state_ = 22;
+};
 
 // What `cmp -l` says differs, counted in cells of cell_size bytes from start.
 std::map<std::int64_t, std::int64_t> cmp_counts(const std::string& a, const std::string& b,
                                                 std::int64_t start, std::int64_t cell_size) {
-  CommandResult cmp = run_command("cmp -l '" + a + "' '" + b + "' 2>/dev/null");
+  CommandResult cmp = run_command({"cmp", "-l", a, b}, false);
   std::map<std::int64_t, std::int64_t> counts;
   std::size_t at = 0;
   while (at < cmp.output.size()) {
     std::size_t end = cmp.output.find('\n', at);
     // cmp counts bytes from 1.
     std::int64_t offset = std::stoll(cmp.output.substr(at, end - at)) - 1;
-    if (offset >= start) ++counts[(offset - start) / cell_size];
     at = end + 1;
+    if (offset >= start) ++counts[(offset - start) / cell_size];
   }
   return counts;
 }
@@ -129,7 +166,7 @@ TEST_F(MapTest, ASizeAskedForAndAsciiWhereUtf8CannotShow) {
 }
 
 TEST_F(MapTest, TheJsonCellsAgreeWithCmpCellByCell) {
-  std::mt19937 random(22);
+  Pattern random;
   struct Pair {
     std::int64_t length1;
     std::int64_t length2;
@@ -246,8 +283,8 @@ Pixel pixel_at(const std::string& path, int x, int y) {
 }
 
 TEST_F(MapTest, ThePictureIsValidAndShowsADifferingAndAnEqualCell) {
-  if (run_command("command -v xmllint >/dev/null && command -v rsvg-convert >/dev/null").status !=
-      0) {
+  if (run_command({"xmllint", "--version"}).status != 0 ||
+      run_command({"rsvg-convert", "--version"}).status != 0) {
     GTEST_SKIP() << "xmllint or rsvg-convert is missing (scripts/packages.sh installs them)";
   }
   // Cells of one byte: ten that differ, twenty equal, ten that differ.
@@ -260,22 +297,14 @@ TEST_F(MapTest, ThePictureIsValidAndShowsADifferingAndAnEqualCell) {
   // The listing is as without the picture.
   EXPECT_EQ(lines_of(result.output).size(), 20u) << result.errors;
   std::string svg = dir.path_of("map.svg");
-  EXPECT_EQ(run_command("xmllint --noout '" + svg + "' 2>&1").status, 0)
-      << run_command("xmllint --noout '" + svg + "' 2>&1").output;
+  CommandResult lint = run_command({"xmllint", "--noout", svg});
+  EXPECT_EQ(lint.status, 0) << lint.output;
   std::string png = dir.path_of("map.png");
-  ASSERT_EQ(run_command("rsvg-convert -o '" + png + "' '" + svg + "' 2>&1").status, 0);
+  CommandResult render = run_command({"rsvg-convert", "-o", png, svg});
+  ASSERT_EQ(render.status, 0) << render.output;
   // Where the cells stand: the rectangles' corners, from the picture itself.
   std::vector<std::pair<int, int>> corners;
-  std::string text;
-  {
-    FILE* file = std::fopen(svg.c_str(), "r");
-    ASSERT_NE(file, nullptr);
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-      text.append(buffer, got);
-    std::fclose(file);
-  }
+  std::string text = file_text(svg);
   for (std::size_t at = text.find("<rect x=\""); at != std::string::npos;
        at = text.find("<rect x=\"", at + 1)) {
     std::size_t title = text.find("<title>offsets", at);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace report {
@@ -12,7 +11,12 @@ namespace {
 // Held against a byte-by-byte reading of the same buffers, at every start and length, on
 // patterns that put differences at each place within a word and bytes with the high bit.
 TEST(ByteRunsTest, AgreeWithAByteByByteReading) {
-  std::mt19937 random(7);
+  // A fixed sequence of pseudo-random numbers, the same in every run.
+  std::uint32_t state = 7;
+  auto random = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
   for (int round = 0; round < 40; ++round) {
     std::vector<unsigned char> a(70);
     std::vector<unsigned char> b(70);

@@ -5,6 +5,7 @@
 
 #include "platform/verify.h"
 #include "report/byte_runs.h"
+#include "report/scan_summary.h"
 
 namespace report {
 
@@ -16,18 +17,6 @@ std::int64_t ceiling_division(std::int64_t a, std::int64_t b) {
 
 std::string number(std::int64_t n) {
   return std::to_string(n);
-}
-
-// The share as a percentage with two decimals, rounded down: 100.00% only when all differ.
-std::string percentage(std::int64_t part, std::int64_t whole) {
-  if (whole <= 0) return "0.00%";
-  // In hundredths of a percent; a whole near the largest count would overflow the product.
-  auto hundredths = static_cast<std::int64_t>(static_cast<long double>(part) * 10000 / whole);
-  if (part < whole) hundredths = std::min<std::int64_t>(hundredths, 9999);
-  std::string text = number(hundredths / 100) + ".";
-  std::int64_t fraction = hundredths % 100;
-  if (fraction < 10) text += '0';
-  return text + number(fraction) + "%";
 }
 
 std::string bytes_text(std::int64_t n) {
@@ -118,7 +107,7 @@ std::vector<std::string> total_lines(const DifferenceMap& map, const std::vector
   std::vector<std::string> lines;
   std::string line = "totals: " + bytes_text(totals.compared) + " compared, " +
                      number(totals.differing) + " differ (" +
-                     percentage(totals.differing, totals.compared) + "), " + number(totals.holes) +
+                     share_text(totals.differing, totals.compared) + "), " + number(totals.holes) +
                      " in holes of both";
   if (totals.past_end > 0) {
     std::string_view shorter =

@@ -107,7 +107,7 @@ GridSize grid_for_terminal(std::int64_t terminal_rows, std::int64_t terminal_col
 // The title, the rows of cells (columns a row), each row led by the offset of its first
 // cell, and the legend; LF line ends.
 std::string map_text(const DifferenceMap& map, const std::vector<MapCell>& cells,
-                     std::int64_t columns, const MapTitle& title, MapGlyphs glyphs);
+                     std::int64_t columns, const MapTitle& title, MapGlyphs glyph_set);
 
 // One JSON line per cell.
 std::string map_json_lines(const std::vector<MapCell>& cells);

@@ -288,7 +288,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
       compare::fix_range(settings.start_offset, settings.end_offset, file1_length, file2_length);
   run.outcome.range = range;
   end_of_file = compare::end_of_file_in_range(range, file1_length, file2_length);
-  if (views && !views->draw(run.output, run.errors)) run.outcome.trouble = true;
+  if (views && !views->draw({console, run.output, run.errors}, file1_length, file2_length))
+    run.outcome.trouble = true;
   // Files of two lengths differ once the range reaches the end of the shorter one, also
   // when the longer one goes on with the 0 that the shorter one reads as there.
   bool lengths_end_apart = run.outcome.whole_range() && end_of_file >= 0;
@@ -318,11 +319,11 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   listing_end.start_offset = range.start_offset;
   listing_end.end_offset = range.end_offset;
   listing_end.complete = run.outcome.whole_range();
-  std::string map_fields;
-  if (views && views->replace_listing()) {
-    map_fields = views->draw_json(run.output);
-    listing_end.differences = views->differing();
-    listing_end.more_fields = map_fields;
+  std::string view_fields;
+  if (views && run.options.format == Format::json) {
+    view_fields = views->json_fields(run.output, file1_length, file2_length);
+    if (views->replace_listing()) listing_end.differences = views->differing();
+    listing_end.more_fields = view_fields;
   }
   run.listing->put_end(listing_end);
 }

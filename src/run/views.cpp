@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/clock.h"
 #include "platform/output.h"
 #include "platform/terminal_session.h"
 
@@ -14,8 +15,9 @@ RunViews::RunViews(const Options& options, const ViewSetup& setup)
       setup_(setup),
       file1_shown_(report::safe_text(setup.file1_name)),
       file2_shown_(report::safe_text(setup.file2_name)) {
-  if (!options.map && options.map_svg.empty()) return;
   const compare::Range& range = setup.range;
+  if (options.summary) summary_.emplace(range.min_length, platform::steady_milliseconds);
+  if (!options.map && options.map_svg.empty()) return;
   // The map reaches the end of the longer file, or the end asked for if nearer: the
   // offsets past the shorter one show as such.
   std::int64_t longer = std::max(setup.file1_length, setup.file2_length);
@@ -34,6 +36,7 @@ RunViews::RunViews(const Options& options, const ViewSetup& setup)
 
 void RunViews::add_observers(report::ScanObservers& observers) {
   if (map_) observers.add(*map_);
+  if (summary_) observers.add(*summary_);
 }
 
 report::GridSize RunViews::grid() const {
@@ -46,30 +49,60 @@ report::GridSize RunViews::grid() const {
   return {fixed_columns, fixed_rows};
 }
 
-bool RunViews::draw(device::OutputSink& output, report::ErrorLines& errors) {
-  if (!map_) return true;
-  report::GridSize size = grid();
-  std::vector<report::MapCell> cells = map_->cells(size.columns * size.rows);
-  report::MapTitle title{file1_shown_, file2_shown_, setup_.file1_length, setup_.file2_length};
-  if (options_.map_text()) {
-    std::string text = report::map_text(*map_, cells, size.columns, title, setup_.map_glyphs);
-    output.write(text.data(), text.size());
+bool RunViews::draw(const Targets& targets, std::int64_t file1_length, std::int64_t file2_length) {
+  bool drawn = true;
+  if (map_) {
+    report::GridSize size = grid();
+    std::vector<report::MapCell> cells = map_->cells(size.columns * size.rows);
+    report::MapTitle title{file1_shown_, file2_shown_, setup_.file1_length, setup_.file2_length};
+    if (options_.map_text()) {
+      std::string text = report::map_text(*map_, cells, size.columns, title, setup_.map_glyphs);
+      targets.output.write(text.data(), text.size());
+    }
+    if (!options_.map_svg.empty()) {
+      std::string svg = report::map_svg(*map_, cells, size.columns, title);
+      int error = platform::write_file(options_.map_svg.c_str(), svg.data(), svg.size());
+      if (error != 0) {
+        targets.errors.put("cannot write '" + options_.map_svg + "': " + std::strerror(error));
+        drawn = false;
+      }
+    }
   }
-  if (options_.map_svg.empty()) return true;
-  std::string svg = report::map_svg(*map_, cells, size.columns, title);
-  int error = platform::write_file(options_.map_svg.c_str(), svg.data(), svg.size());
-  if (error == 0) return true;
-  errors.put("cannot write '" + options_.map_svg + "': " + std::strerror(error));
-  return false;
+  if (!summary_ || options_.format == Format::json) return drawn;
+  std::vector<std::string> lines = report::summary_lines(
+      summary_->counts(), {file1_length, file2_length, summary_->elapsed_ms()});
+  // After a blank line in the reports for the eye; alone in the error lines.
+  if (!options_.for_scripts()) {
+    targets.console.put_line("");
+    for (const std::string& line : lines)
+      targets.console.put_line(line);
+  } else if (options_.map_text() || options_.format == Format::hex) {
+    std::string text = "\n";
+    for (const std::string& line : lines)
+      text += line + "\n";
+    targets.output.write(text.data(), text.size());
+  } else {
+    for (const std::string& line : lines)
+      targets.errors.put(line);
+  }
+  return drawn;
 }
 
-std::string RunViews::draw_json(device::OutputSink& output) {
-  if (!map_ || !options_.map) return {};
-  report::GridSize size = grid();
-  std::vector<report::MapCell> cells = map_->cells(size.columns * size.rows);
-  std::string lines = report::map_json_lines(cells);
-  output.write(lines.data(), lines.size());
-  return report::map_json_fields(cells, size.columns);
+std::string RunViews::json_fields(device::OutputSink& output, std::int64_t file1_length,
+                                  std::int64_t file2_length) {
+  std::string fields;
+  if (map_ && options_.map) {
+    report::GridSize size = grid();
+    std::vector<report::MapCell> cells = map_->cells(size.columns * size.rows);
+    std::string lines = report::map_json_lines(cells);
+    output.write(lines.data(), lines.size());
+    fields += report::map_json_fields(cells, size.columns);
+  }
+  if (summary_) {
+    fields += report::summary_json_fields(summary_->counts(),
+                                          {file1_length, file2_length, summary_->elapsed_ms()});
+  }
+  return fields;
 }
 
 }  // namespace run

@@ -1,5 +1,6 @@
 // The views of a run beside or instead of its listing: the difference map (text, JSON
-// lines, SVG picture). Built before the scan as its observers, drawn once it has ended.
+// lines, SVG picture) and the summary. Built before the scan as its observers, drawn once
+// it has ended.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,12 @@
 #include <string_view>
 
 #include "compare/range.h"
+#include "device/console.h"
 #include "device/output_sink.h"
 #include "report/difference_map.h"
 #include "report/error_lines.h"
 #include "report/scan_observer.h"
+#include "report/scan_summary.h"
 #include "run/command_line.h"
 
 namespace run {
@@ -44,11 +47,21 @@ class RunViews {
   // The bytes that differ where both files have a byte, as the views counted them.
   std::int64_t differing() const { return map_ ? map_->differing() : 0; }
 
-  // After the scan: the text map on output, the picture in its file (a failure to write
-  // it is an error line, and false).
-  bool draw(device::OutputSink& output, report::ErrorLines& errors);
-  // For a run in JSON: the cell lines on output, and the members of the summary line.
-  std::string draw_json(device::OutputSink& output);
+  // Where the views are drawn after the scan.
+  struct Targets {
+    device::Console& console;  // the classic report's
+    device::OutputSink& output;
+    report::ErrorLines& errors;
+  };
+  // After the scan, with the files' lengths as known then (-1: not known): the text map
+  // on output, the picture in its file (a failure to write it is an error line, and
+  // false), the summary's lines after the report (for a listing in lines, on standard
+  // error). A run in JSON has its views from json_fields.
+  bool draw(const Targets& targets, std::int64_t file1_length, std::int64_t file2_length);
+  // For a run in JSON: the map's cell lines on output, and the members that the map and
+  // the summary add to the summary line.
+  std::string json_fields(device::OutputSink& output, std::int64_t file1_length,
+                          std::int64_t file2_length);
 
  private:
   // The grid the map is drawn with now.
@@ -59,6 +72,7 @@ class RunViews {
   std::string file1_shown_;
   std::string file2_shown_;
   std::optional<report::DifferenceMap> map_;
+  std::optional<report::ScanSummary> summary_;
 };
 
 }  // namespace run
