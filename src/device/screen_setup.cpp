@@ -4,6 +4,7 @@
 
 #include "platform/locale.h"
 #include "platform/output.h"
+#include "platform/status_line_printer.h"
 
 namespace device {
 
@@ -22,7 +23,7 @@ ScreenSetup::Mode mode_for_terminal() {
 void TerminalSink::write(const char* data, std::size_t size) {
   terminal_.set_line_open(true);
   terminal_.set_region_again_if_due();
-  platform::write_all(platform::standard_output, data, size);
+  platform::status_line_printer().write(platform::standard_output, data, size);
 }
 
 ScreenSetup::ScreenSetup(platform::TerminalSession& terminal) : terminal_(terminal) {

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/output.h"
-#include "platform/terminal_session.h"
 
 namespace device {
 
@@ -84,7 +83,6 @@ void WriterThreadSink::write(const char* data, std::size_t size) {
   }
   tell_failures();
   if (target_.reader_gone() || size == 0) return;
-  platform::erase_line_apart_before_write(target_.fd());
   std::size_t block = 0;
   {
     std::unique_lock<std::mutex> lock(mutex_);

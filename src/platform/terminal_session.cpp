@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/output.h"
+#include "platform/status_line_printer.h"
 #include "platform/terminal_signals.h"
 
 namespace platform {
@@ -16,10 +16,6 @@ std::optional<TerminalSize> terminal_size(int fd) {
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
     return std::nullopt;
   return TerminalSize{Row(size.ws_row), Column(size.ws_col)};
-}
-
-void erase_line_apart_before_write(int fd) {
-  erase_apart_before(fd);
 }
 
 TerminalSession::~TerminalSession() {
@@ -66,7 +62,7 @@ std::optional<CursorPosition> TerminalSession::ask(std::string_view query,
       !keyboard_shows_output_ || unanswered_)
     return std::nullopt;
   byte_input_.query_to_be_sent();
-  write_all(terminal_output_fd(), query.data(), query.size());
+  status_line_printer().write(terminal_output_fd(), query.data(), query.size());
   byte_input_.query_sent();
   std::optional<CursorPosition> answer = byte_input_.read_cursor_report(timeout_ms);
   if (!answer && !byte_input_.ended()) unanswered_ = true;
@@ -88,19 +84,14 @@ void TerminalSession::set_scrolling_region(Row last) {
   set_region_bytes(bytes, static_cast<std::size_t>(length));
   // In the background the region waits for SIGCONT: the shell owns the screen now.
   if (terminal_in_force() && in_foreground(terminal_output_fd()))
-    write_all(terminal_output_fd(), bytes, static_cast<std::size_t>(length));
-}
-
-void TerminalSession::write_apart(int fd, std::string_view bytes, std::string_view erase) {
-  if (!begun_) return;
-  platform::write_apart(fd, bytes.data(), bytes.size(), erase.data(), erase.size());
+    status_line_printer().write(terminal_output_fd(), bytes, static_cast<std::size_t>(length));
 }
 
 void TerminalSession::set_region_again_if_due() {
   if (!begun_ || terminal_output_fd() < 0) return;
   char bytes[64];
   std::size_t length = consume_region_due(bytes, sizeof bytes);
-  if (length > 0) write_all(terminal_output_fd(), bytes, length);
+  if (length > 0) status_line_printer().write(terminal_output_fd(), bytes, length);
 }
 
 void TerminalSession::set_line_open(bool open) {

@@ -23,12 +23,6 @@ struct TerminalSize {
 
 std::optional<TerminalSize> terminal_size(int fd);
 
-// Every writer of fd but the line kept apart calls this first: a status line shown on fd
-// is erased, so that the bytes that follow start on a row of their own rather than on
-// its end; it is drawn again at its next show. Allocates nothing, so that the new
-// handler may call it too.
-void erase_line_apart_before_write(int fd);
-
 // The terminal of the process, from begin() to restore(). A signal that ends or stops
 // the process restores the terminal first; SIGCONT takes it back.
 class TerminalSession final {
@@ -59,12 +53,6 @@ class TerminalSession final {
   // Makes the first row to last of the output terminal its scrolling region. A cursor on
   // the row below them is moved up into the region by scrolling the screen up by one.
   void set_scrolling_region(Row last);
-
-  // Writes bytes that draw a line kept apart from the output (a status line) to fd, with
-  // the signal handlers held off so that none finds it half drawn; in the background
-  // nothing is drawn. From then on every way out, signals included, first writes erase
-  // to fd; an empty erase: nothing is left to erase.
-  void write_apart(int fd, std::string_view bytes, std::string_view erase);
 
   // After a resume, sets the scrolling region again; the writer calls it before each
   // write, so that it lands between two whole writes, never inside a character.

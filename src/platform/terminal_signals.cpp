@@ -1,7 +1,6 @@
 #include "platform/terminal_signals.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/status_line_printer.h"
 
 namespace platform {
 
@@ -31,20 +31,17 @@ struct SavedTerminal {
   int output_fd = -1;
   std::size_t region_length = 0;  // 0: no region is set
   char region_bytes[64] = {};     // sets the scrolling region again
-  int apart_fd = -1;              // where a line kept apart from the output shows
-  std::size_t erase_length = 0;   // 0: nothing to erase there
-  char erase_bytes[48] = {};      // erases that line, the cursor left where it was
 };
 
 SavedTerminal saved;
 
-// Every signal whose default action ends the process; the real-time ones as well. SIGXFSZ
-// is not among them: it is ignored from the start, so that a write past the file-size
-// limit fails with EFBIG like any other failed write.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
-                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSEGV,
-                                  SIGBUS,  SIGFPE,    SIGILL,  SIGTRAP, SIGSYS,  SIGIO,
-                                  SIGPWR,  SIGSTKFLT, SIGPIPE};
+// Every signal whose default action ends the process; the real-time ones as well. SIGPIPE
+// and SIGXFSZ are not among them: the program ignores both from the start
+// (ignore_output_signals), so that a write to a reader gone or past the file-size limit
+// fails with EPIPE or EFBIG like any other failed write.
+constexpr int ending_signals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSEGV, SIGBUS,   SIGFPE,
+                                  SIGILL,    SIGTRAP, SIGSYS,  SIGIO,   SIGPWR,  SIGSTKFLT};
 
 // The handled signals: those that end the process, SIGTSTP and SIGCONT.
 template <typename Action>
@@ -74,35 +71,21 @@ constexpr char restore_bytes[] =
 // ending or stopping must not hang on one that never does.
 constexpr std::int64_t give_back_wait_ms = 1000;
 
-// The signal path's own writer rather than write_all: it calls nothing but write(2) and
-// poll(2), so it is safe in a handler, and where write_all would wait as long as a
-// non-blocking descriptor takes to drain, it waits only until deadline_ms. Its callers
-// put errno back, so the code they interrupted sees its own.
+// Where write_all would wait as long as a non-blocking descriptor takes to drain, the
+// signal path waits only until deadline_ms. Its callers put errno back, so the code they
+// interrupted sees its own.
 void write_raw(int fd, const char* data, std::size_t size, std::int64_t deadline_ms) {
-  while (size > 0) {
-    ssize_t put = ::write(fd, data, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      std::int64_t left = deadline_ms - steady_milliseconds();
-      if (errno != EAGAIN || left <= 0) return;
-      struct pollfd waiter = {fd, POLLOUT, 0};
-      if (::poll(&waiter, 1, static_cast<int>(left)) < 0 && errno != EINTR) return;
-      continue;
-    }
-    if (put == 0) return;
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
+  bool full = false;
+  write_until(::write, fd, data, size, deadline_ms, &full);
 }
 
-// Erases the line kept apart, ends an open line, resets the scrolling region and puts the
+// Erases the status line, ends an open line, resets the scrolling region and puts the
 // termios back as found. Async-signal-safe; errno is left as it was.
 void give_back() {
   int saved_errno = errno;
   BackgroundStopsHeld unstoppable;
   std::int64_t deadline = steady_milliseconds() + give_back_wait_ms;
-  if (saved.taken && saved.apart_fd >= 0 && saved.erase_length > 0)
-    write_raw(saved.apart_fd, saved.erase_bytes, saved.erase_length, deadline);
+  if (saved.taken) status_line_printer().erase_before_leaving(deadline);
   if (saved.output_fd >= 0) {
     if (saved.taken && saved.region_length > 0)
       write_raw(saved.output_fd, restore_bytes, sizeof restore_bytes - 1, deadline);
@@ -252,8 +235,7 @@ void release_terminal() {
   saved.output_fd = -1;
   saved.raw_on = 0;
   saved.region_length = 0;
-  saved.apart_fd = -1;
-  saved.erase_length = 0;
+  status_line_printer().forget();
 }
 
 int terminal_input_fd() {
@@ -283,40 +265,27 @@ void set_line_open(bool open) {
   saved.line_open = open ? 1 : 0;
 }
 
-void write_apart(int fd, const char* bytes, std::size_t length, const char* erase,
-                 std::size_t erase_length) {
-  if (erase_length > sizeof saved.erase_bytes) return;
-  SignalsHeld held;
-  if (!saved.active) return;
-  // With the handlers held off this must not wait: a full terminal goes without the line.
-  if (saved.taken && in_foreground(fd)) write_raw(fd, bytes, length, steady_milliseconds());
-  std::memcpy(saved.erase_bytes, erase, erase_length);
-  saved.erase_length = erase_length;
-  saved.apart_fd = fd;
-}
-
-namespace {
-
-// Whether two descriptors show the same terminal (standard output and standard error, say).
-bool same_terminal(int fd, int other_fd) {
-  if (fd == other_fd) return true;
-  struct stat one {};
-  struct stat other {};
-  return other_fd >= 0 && ::fstat(fd, &one) == 0 && ::fstat(other_fd, &other) == 0 &&
-         S_ISCHR(one.st_mode) && S_ISCHR(other.st_mode) && one.st_rdev == other.st_rdev;
-}
-
-}  // namespace
-
-void erase_apart_before(int fd) {
-  // Read once without the handlers held off: most writes find no line there.
-  if (saved.erase_length == 0) return;
-  SignalsHeld held;
-  if (saved.erase_length == 0 || !same_terminal(fd, saved.apart_fd)) return;
-  fd = saved.apart_fd;
-  if (saved.taken && in_foreground(fd))
-    write_raw(fd, saved.erase_bytes, saved.erase_length, steady_milliseconds());
-  saved.erase_length = 0;
+std::size_t write_until(ssize_t (*write_once)(int, const void*, std::size_t), int fd,
+                        const char* data, std::size_t size, std::int64_t deadline_ms, bool* full) {
+  *full = false;
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t put = write_once(fd, data + done, size - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put == 0 || errno != EAGAIN) return done;
+    std::int64_t left = deadline_ms - steady_milliseconds();
+    if (left <= 0) {
+      *full = true;
+      return done;
+    }
+    struct pollfd waiter = {fd, POLLOUT, 0};
+    if (::poll(&waiter, 1, static_cast<int>(left)) < 0 && errno != EINTR) return done;
+  }
+  return done;
 }
 
 std::size_t consume_region_due(char* bytes, std::size_t room) {

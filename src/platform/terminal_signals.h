@@ -2,8 +2,11 @@
 // giving the terminal back and taking it back. Inside the platform layer only.
 #pragma once
 
+#include <sys/types.h>
+
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -26,13 +29,14 @@ bool terminal_in_force();
 // The bytes that set the scrolling region again after a stop (length 0: no region).
 void set_region_bytes(const char* bytes, std::size_t length);
 void set_line_open(bool open);
-// Writes a line kept apart from the output to fd with the handlers held off (nothing in
-// the background); the way out then writes erase to fd first (length 0: nothing).
-void write_apart(int fd, const char* bytes, std::size_t length, const char* erase,
-                 std::size_t erase_length);
-// Before other bytes go to fd: the line kept apart there is erased and forgotten.
-// Async-signal-safe; allocates nothing.
-void erase_apart_before(int fd);
+
+// The signal path's writer, which the status line's printer shares: writes size bytes of
+// data to fd with write_once (write(2), or a test's), retrying interruptions, and waits
+// for a full descriptor only until deadline_ms (now: not at all). Returns how many were
+// written; *full tells whether a full descriptor stopped it. Calls nothing but the writer
+// and poll(2), so it is async-signal-safe; errno is left to the caller.
+std::size_t write_until(ssize_t (*write_once)(int, const void*, std::size_t), int fd,
+                        const char* data, std::size_t size, std::int64_t deadline_ms, bool* full);
 // After a resume, once: copies the bytes that set the scrolling region again into bytes
 // (room long) and returns their length; 0 when none are due.
 std::size_t consume_region_due(char* bytes, std::size_t room);

@@ -47,7 +47,8 @@ void LastRowStatus::show(std::string_view text) {
   // rather than carried onto the row above.
   std::string bytes = on_row(size->last_row, "\x1b[?7l" + std::string(text) + "\x1b[K\x1b[?7h");
   row_ = size->last_row;
-  terminal_.write_apart(platform::standard_output, bytes, erase_row(size->last_row));
+  printer_.show(platform::standard_output, bytes, erase_row(size->last_row),
+                platform::StatusPlace::own_row);
 }
 
 void LastRowStatus::erase_left_behind(platform::Row row) {
@@ -56,14 +57,16 @@ void LastRowStatus::erase_left_behind(platform::Row row) {
   // that does not has left the line where it was, below the cursor, where the output area
   // holds nothing. Only the cursor tells them apart: without its report the row is left.
   std::optional<platform::CursorPosition> cursor = terminal_.query_cursor(cursor_answer_ms);
-  if (cursor && cursor->row < row)
-    terminal_.write_apart(platform::standard_output, erase_row(row), "");
+  if (cursor && cursor->row < row) {
+    std::string bytes = erase_row(row);
+    printer_.write(platform::standard_output, bytes.data(), bytes.size());
+  }
 }
 
 void LastRowStatus::erase() {
   if (!row_) return;
   console_.flush();
-  terminal_.write_apart(platform::standard_output, erase_row(*row_), "");
+  printer_.erase();
   row_.reset();
 }
 
@@ -76,11 +79,11 @@ void StandardErrorStatus::show(std::string_view text) {
   std::string bytes = "\r";
   bytes += text;
   bytes += "\x1b[K";
-  terminal_.write_apart(platform::standard_error, bytes, "\r\x1b[K");
+  printer_.show(platform::standard_error, bytes, "\r\x1b[K", platform::StatusPlace::in_place);
 }
 
 void StandardErrorStatus::erase() {
-  terminal_.write_apart(platform::standard_error, "\r\x1b[K", "");
+  printer_.erase();
 }
 
 }  // namespace report

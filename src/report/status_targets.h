@@ -9,6 +9,7 @@
 
 #include "device/console.h"
 #include "platform/coordinates.h"
+#include "platform/status_line_printer.h"
 #include "platform/terminal_session.h"
 #include "report/status_line.h"
 
@@ -30,19 +31,20 @@ class LastRowStatus final : public StatusTarget {
 
   device::Console& console_;
   platform::TerminalSession& terminal_;
+  platform::StatusLinePrinter& printer_ = platform::status_line_printer();
   std::optional<platform::Row> row_;  // where the line stands, if it is shown
 };
 
 // Standard error while standard output goes elsewhere: one line, the cursor at its start.
+// Other output to that terminal erases it first (the printer sees to that).
 class StandardErrorStatus final : public StatusTarget {
  public:
-  explicit StandardErrorStatus(platform::TerminalSession& terminal) : terminal_(terminal) {}
   std::int64_t columns() override;
   void show(std::string_view text) override;
   void erase() override;
 
  private:
-  platform::TerminalSession& terminal_;
+  platform::StatusLinePrinter& printer_ = platform::status_line_printer();
 };
 
 }  // namespace report

@@ -6,6 +6,7 @@
 
 #include "device/console.h"
 #include "platform/output.h"
+#include "platform/status_line_printer.h"
 #include "report/fatal_places.h"
 
 namespace run {
@@ -23,7 +24,7 @@ bool as_error_line = false;
 int status_on_failure = 0;
 
 void write_piece(std::string_view text) {
-  platform::write_all(platform::standard_output, text.data(), text.size());
+  platform::status_line_printer().write(platform::standard_output, text.data(), text.size());
 }
 
 [[noreturn]] void on_out_of_memory() {
@@ -31,8 +32,7 @@ void write_piece(std::string_view text) {
   std::set_new_handler(nullptr);
   if (as_error_line) {
     constexpr std::string_view line = "duoscan: Out of memory\n";
-    platform::erase_line_apart_before_write(platform::standard_error);
-    platform::write_all(platform::standard_error, line.data(), line.size());
+    platform::status_line_printer().write(platform::standard_error, line.data(), line.size());
   } else if (run_under_way != nullptr) {
     try {
       put_fatal_report(*run_under_way, message, report::fatal_place::run_sequence);

@@ -19,6 +19,7 @@
 #include "platform/locale.h"
 #include "platform/output.h"
 #include "platform/process.h"
+#include "platform/status_line_printer.h"
 #include "platform/terminal_session.h"
 #include "platform/verify.h"
 #include "report/error_lines.h"
@@ -76,9 +77,12 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
   device::DescriptorSink standard_output(platform::standard_output);
   // Redirected output is written beside the run, so that formatting the next block and
   // writing the last one overlap. Not while the keys come from a terminal: there a write
-  // that cannot go on holds the run itself, where the terminal's user sees it.
+  // that cannot go on holds the run itself, where the terminal's user sees it. Nor onto
+  // the terminal of a status line on standard error, whose printer the run's thread owns.
   std::optional<device::WriterThreadSink> beside;
-  if (!output_is_terminal && !input_is_terminal)
+  bool beside_status_line = status_place == StatusPlace::standard_error &&
+                            platform::is_terminal(platform::standard_output);
+  if (!output_is_terminal && !input_is_terminal && !beside_status_line)
     beside.emplace(standard_output,
                    std::max(device::Console::largest_send, report::Listing::block_size));
   device::OutputSink& redirected_output =
@@ -115,7 +119,7 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
   std::optional<report::LastRowStatus> last_row;
   std::optional<report::StandardErrorStatus> on_standard_error;
   if (status_place == StatusPlace::last_row) io.status = &last_row.emplace(console, terminal);
-  if (status_place == StatusPlace::standard_error) io.status = &on_standard_error.emplace(terminal);
+  if (status_place == StatusPlace::standard_error) io.status = &on_standard_error.emplace();
   io.status_esc_aborts = input_is_terminal;
   io.map_on_terminal =
       arguments.options.map_text() && platform::is_terminal(platform::standard_output);
@@ -205,8 +209,7 @@ int end_every_way(platform::TerminalSession& terminal, const LastReport& last,
     status = run();
   } catch (...) {
     // The console is gone with the run, or never was: the report is written as it stands.
-    platform::erase_line_apart_before_write(last.fd);
-    platform::write_all(last.fd, last.text.data(), last.text.size());
+    platform::status_line_printer().write(last.fd, last.text.data(), last.text.size());
     status = last.status;
   }
   terminal.restore();
