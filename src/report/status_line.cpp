@@ -87,7 +87,7 @@ StatusLine::~StatusLine() {
 void StatusLine::check(std::int64_t offset) {
   // While passes come slower than the redraw interval the clock is read at every pass.
   std::int64_t now = pacer_.now();
-  if (ended_) return;
+  if (ended_ || pause_started_ms_) return;
   std::int64_t elapsed = now - started_ms_ - paused_ms_;
   if (elapsed <= first_after_ms) return;
   if (shown_ && now - last_draw_ms_ < redraw_interval_ms) return;
@@ -104,14 +104,15 @@ void StatusLine::check(std::int64_t offset) {
 
 void StatusLine::pause() {
   if (ended_) return;
-  paused_ms_ -= clock_();
+  if (!pause_started_ms_) pause_started_ms_ = clock_();
   if (shown_) target_.erase();
   shown_ = false;
 }
 
 void StatusLine::resume() {
-  if (ended_) return;
-  paused_ms_ += clock_();
+  if (ended_ || !pause_started_ms_) return;
+  paused_ms_ += clock_() - *pause_started_ms_;
+  pause_started_ms_.reset();
   pacer_.read_at_next();
 }
 

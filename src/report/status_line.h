@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,7 +62,8 @@ class StatusLine final : public ScanObserver {
   void ended(Flow, std::int64_t) override { end(); }
 
   // Around a wait for the user (a page pause): the line is erased before and drawn again
-  // at the first pass after; the time waited is not scanning time.
+  // at the first pass after; the time waited is not scanning time. A pause begun while
+  // one is under way is part of it; nothing is drawn until the resume.
   void pause();
   void resume();
 
@@ -79,7 +81,8 @@ class StatusLine final : public ScanObserver {
   std::int64_t started_ms_;
   device::PollPacer pacer_;
   std::int64_t last_draw_ms_ = 0;
-  std::int64_t paused_ms_ = 0;
+  std::int64_t paused_ms_ = 0;  // time spent in pauses that have ended
+  std::optional<std::int64_t> pause_started_ms_;
   bool shown_ = false;
   bool ended_ = false;
   std::string text_;

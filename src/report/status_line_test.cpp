@@ -194,6 +194,27 @@ TEST_F(StatusLineTest, ErasedForAPauseAndDrawnAgainAtTheFirstPassAfter) {
   EXPECT_NE(target.shows.back().find("1.0 GB/s"), std::string::npos) << target.shows.back();
 }
 
+// A second pause inside the first (or a resume without a pause) counts no time twice.
+TEST_F(StatusLineTest, TimePausedCountsOnceWhateverTheCalls) {
+  scan_for(1100);
+  line.resume();
+  line.pause();
+  now += 30000;
+  line.pause();
+  offset += 1000000;
+  line.reached(offset);
+  EXPECT_FALSE(target.visible) << "drawn during the pause";
+  now += 30000;
+  line.resume();
+  line.resume();
+  std::size_t shows = target.shows.size();
+  offset += 1000000;
+  line.reached(offset);
+  ASSERT_EQ(target.shows.size(), shows + 1);
+  // 1.1 GB in 1.1 s of scan; the minute of the pause is not scanning time.
+  EXPECT_NE(target.shows.back().find("1.0 GB/s"), std::string::npos) << target.shows.back();
+}
+
 TEST_F(StatusLineTest, APauseBeforeTheFirstSecondDrawsNothing) {
   scan_for(500);
   line.pause();
