@@ -74,6 +74,17 @@ OpenResult open_stream(const std::string& name, FileKind kind) {
   return {fd, 0, kind, true};
 }
 
+// Whether a byte can be read at the front of fd. pread leaves the position at 0, where a
+// stream's reads begin.
+bool holds_a_byte(int fd) {
+  unsigned char byte = 0;
+  ssize_t got = 0;
+  do {
+    got = ::pread(fd, &byte, 1, 0);
+  } while (got < 0 && errno == EINTR);
+  return got == 1;
+}
+
 }  // namespace
 
 std::string_view kind_name(FileKind kind) {
@@ -90,6 +101,8 @@ std::string_view kind_name(FileKind kind) {
       return "a socket";
     case FileKind::character_device:
       return "a character device";
+    case FileKind::unsized:
+      return "a file whose length reads 0";
     case FileKind::other:
       break;
   }
@@ -121,6 +134,13 @@ OpenResult open_for_reading(const std::string& name, OpenAs as) {
   }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (S_ISREG(info.st_mode) && info.st_size == 0 && holds_a_byte(fd)) {
+    if (as == OpenAs::file) {
+      ::close(fd);
+      return {-1, EINVAL, FileKind::unsized, false};
+    }
+    return {fd, 0, FileKind::unsized, true};
+  }
   return {fd, 0, kind, false};
 }
 

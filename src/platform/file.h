@@ -10,7 +10,18 @@
 namespace platform {
 
 // What a name turned out to be.
-enum class FileKind { regular, block_device, directory, pipe, socket, character_device, other };
+// unsized: a regular file whose size says 0 although it holds bytes (as in /proc and /sys,
+// and on some FUSE file systems), which can only be read front to back.
+enum class FileKind {
+  regular,
+  block_device,
+  directory,
+  pipe,
+  socket,
+  character_device,
+  unsized,
+  other
+};
 
 // "a pipe", "a directory", ...: the kind as a sentence names it.
 std::string_view kind_name(FileKind kind);
@@ -19,8 +30,8 @@ std::string_view kind_name(FileKind kind);
 enum class OpenAs {
   // A regular file or block device, read at any offset; anything else is refused.
   file,
-  // Those as files; a pipe or FIFO, a socket, a character device as a stream. The name "-"
-  // is standard input, always a stream.
+  // Those as files; a pipe or FIFO, a socket, a character device, an unsized file as a
+  // stream. The name "-" is standard input, always a stream.
   file_or_stream,
   // A stream, whatever the name is (a file whose size says nothing, as in /proc); "-" is
   // standard input.
@@ -37,7 +48,9 @@ struct OpenResult {
 
 // Opens an existing name for reading only, as `as` allows. A file is opened without side
 // effects: nothing is created, truncated, locked, and the open cannot block. A kind that
-// `as` does not allow fails with EISDIR (a directory) or EINVAL, its kind told. A FIFO
+// `as` does not allow fails with EISDIR (a directory) or EINVAL, its kind told. A regular
+// file of size 0 is tried for a first byte: one that has it is unsized, a stream; an
+// empty one stays an empty file. A FIFO
 // read as a stream waits in its open for a writer, as every reader of one does.
 OpenResult open_for_reading(const std::string& name, OpenAs as = OpenAs::file);
 

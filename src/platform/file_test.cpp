@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -49,6 +50,34 @@ TEST_F(SmallFile, ReadNearTheLargestOffsetFindsTheEndRatherThanFailing) {
     EXPECT_EQ(read.count, 0u) << back;
   }
   close_file(opened.fd);
+}
+
+// A file whose size says 0 but that has bytes is a stream where streams are read, refused
+// where only files are; its first read starts at its first byte. An empty file is a file.
+TEST(UnsizedFileTest, IsAStreamOrRefusedAndAnEmptyFileIsAFile) {
+  OpenResult refused = open_for_reading("/proc/self/status", OpenAs::file);
+  EXPECT_EQ(refused.error, EINVAL);
+  EXPECT_EQ(refused.kind, FileKind::unsized);
+  OpenResult stream = open_for_reading("/proc/self/status", OpenAs::file_or_stream);
+  ASSERT_EQ(stream.error, 0);
+  EXPECT_TRUE(stream.stream);
+  EXPECT_EQ(stream.kind, FileKind::unsized);
+  unsigned char buffer[5] = {};
+  ReadResult read = read_next(stream.fd, buffer, sizeof buffer);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), read.count), "Name:");
+  close_file(stream.fd);
+
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/duoscan-empty-test-XXXXXX";
+  int fd = ::mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  OpenResult empty = open_for_reading(path, OpenAs::file_or_stream);
+  EXPECT_EQ(empty.error, 0);
+  EXPECT_FALSE(empty.stream);
+  EXPECT_EQ(empty.kind, FileKind::regular);
+  close_file(empty.fd);
+  ::unlink(path.c_str());
 }
 
 }  // namespace

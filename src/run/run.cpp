@@ -118,7 +118,7 @@ std::string open_reason(int error) {
 
 bool is_stream_kind(platform::FileKind kind) {
   return kind == platform::FileKind::pipe || kind == platform::FileKind::socket ||
-         kind == platform::FileKind::character_device;
+         kind == platform::FileKind::character_device || kind == platform::FileKind::unsized;
 }
 
 // The line that says why name was not compared: a stream that only the script modes read,
