@@ -185,12 +185,18 @@ void ComparedFiles::read_window(Side side, std::int64_t offset) {
     file.window = held;
     return;
   }
+  if (const unsigned char* beside = take_read_beside(file, at)) {
+    file.window = beside;
+    read_next_beside(file);
+    return;
+  }
   if (file.ahead.usable()) {
     platform::ReadResult ahead =
         layer_.read_at(file.fd, at, file.ahead.buffer(), file.ahead.fill_size());
     if (ahead.error == 0) {
       check_not_cut(side, offset, ahead.count);
       file.window = file.ahead.filled(at, ahead.count);
+      read_next_beside(file);
       return;
     }
     // The failure may lie past this window: the exact read tells whether this one fails.
@@ -204,8 +210,43 @@ void ComparedFiles::read_window(Side side, std::int64_t offset) {
     std::memset(file.exact.data() + result.count, 0, window_size - result.count);
 }
 
+void ComparedFiles::read_beside() {
+  for (File& file : files_) {
+    if (!file.reader) file.reader = std::make_unique<ReaderThread>(layer_);
+  }
+}
+
+const unsigned char* ComparedFiles::take_read_beside(File& file, std::int64_t offset) {
+  // The scan never waits for the thread: a read not yet made (the thread got no processor
+  // in time) leaves this window to the scan's own read, as without the thread.
+  if (!file.reader || !file.reader->ready()) return nullptr;
+  platform::ReadResult result = file.reader->wait();
+  // Only a whole stretch read since the last wait is taken. One that failed or came
+  // short (an error, the end of the file, a file cut meanwhile) is read again the scan's
+  // own way, which tells what it means at the offset where it matters.
+  if (file.beside_stale || result.error != 0 || result.count != file.ahead.size()) return nullptr;
+  return file.ahead.take_spare(file.beside_start, offset);
+}
+
+void ComparedFiles::read_next_beside(File& file) {
+  if (!file.reader || file.reader->started() || !file.ahead.filled_whole()) return;
+  unsigned char* spare = file.ahead.spare();
+  if (spare == nullptr) return;
+  file.beside_start = file.ahead.next_start();
+  file.beside_stale = false;
+  if (!file.reader->start(file.fd, file.beside_start, spare, file.ahead.size()))
+    file.reader.reset();
+}
+
+void ComparedFiles::drop_read_beside(File& file) {
+  if (file.reader && file.reader->started()) file.reader->wait();
+}
+
 void ComparedFiles::read_afresh() {
   for (File& file : files_) {
+    // A read under way beside may have read the file as it was: it is not taken. It is
+    // not waited for here, so that the scan goes on at once.
+    file.beside_stale = true;
     file.ahead.forget();
     file.extent = {};
   }
@@ -244,6 +285,8 @@ std::int64_t ComparedFiles::hole_end(File& file, std::int64_t offset) {
 
 void ComparedFiles::close_all() {
   for (File& file : files_) {
+    // Never a descriptor closed under a read.
+    drop_read_beside(file);
     if (file.fd >= 0) layer_.close(file.fd);
     file.fd = -1;
     file.extent = {};

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "compare/read_ahead.h"
+#include "compare/reader_thread.h"
 #include "compare/stream_window.h"
 #include "platform/coordinates.h"
 #include "platform/file.h"
@@ -150,6 +151,11 @@ class ComparedFiles {
   // The offset of the window read last.
   std::int64_t window_offset(Side side) const { return file(side).window_offset; }
 
+  // From here on each file's next stretch is read on a thread of its own while the scan
+  // compares the one before (the layer must take reads from another thread). Where no
+  // thread or buffer can be had, the reads are made as before.
+  void read_beside();
+
   // What the read-ahead and the answers about holes hold is dropped: the next windows
   // are read from the files as they are now.
   void read_afresh();
@@ -178,9 +184,19 @@ class ComparedFiles {
     const unsigned char* window = nullptr;
     std::int64_t window_offset = 0;
     ReadAhead ahead;
+    std::unique_ptr<ReaderThread> reader;  // null: the reads are the scan's own
+    std::int64_t beside_start = -1;        // where the read under way beside started
+    bool beside_stale = false;             // it began before the files were to be read afresh
     std::int64_t extent_from = 0;
     platform::Extent extent;
   };
+
+  // The window at offset from the stretch read beside, or null when there is none to take.
+  const unsigned char* take_read_beside(File& file, std::int64_t offset);
+  // Starts reading the stretch after the last fill, when the file goes on past it.
+  void read_next_beside(File& file);
+  // Waits for a read under way beside and drops it.
+  void drop_read_beside(File& file);
 
   File& file(Side side) { return files_[static_cast<std::size_t>(side)]; }
   const File& file(Side side) const { return files_[static_cast<std::size_t>(side)]; }

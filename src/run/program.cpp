@@ -116,6 +116,7 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
   RunIo io{console, *keyboard, compare::posix_file_layer(),
            input_is_terminal && output_is_terminal};
   io.listing_output = &redirected_output;
+  io.reads_beside = true;
   std::optional<report::LastRowStatus> last_row;
   std::optional<report::StandardErrorStatus> on_standard_error;
   if (status_place == StatusPlace::last_row) io.status = &last_row.emplace(console, terminal);

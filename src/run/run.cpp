@@ -461,6 +461,7 @@ RunOutcome run_sequence(const Arguments& arguments, const RunIo& io) {
   }
   RunState run{io, arguments.options, errors, outcome, listing ? &*listing : nullptr, output};
   compare::ComparedFiles files(io.files);
+  if (io.reads_beside) files.read_beside();
   try {
     run_to_its_end(arguments, run, files);
   } catch (const device::ReaderGone&) {

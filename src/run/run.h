@@ -37,6 +37,9 @@ struct RunIo {
   bool map_on_terminal = false;
   // The map's shades: ASCII for a terminal that cannot show the UTF-8 blocks.
   report::MapGlyphs map_glyphs = report::MapGlyphs::utf8;
+  // Each file's next stretch is read on a thread of its own while the scan compares (files
+  // must take reads from another thread).
+  bool reads_beside = false;
 };
 
 // What a run came to.
