@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "device/console.h"
+#include "platform/clock.h"
 #include "report/fatal_places.h"
 
 namespace compare {
@@ -191,8 +192,13 @@ void ComparedFiles::read_window(Side side, std::int64_t offset) {
     return;
   }
   if (file.ahead.usable()) {
+    std::int64_t asked_ms = file.reader ? platform::steady_milliseconds() : 0;
     platform::ReadResult ahead =
         layer_.read_at(file.fd, at, file.ahead.buffer(), file.ahead.fill_size());
+    // Reads that come from memory are worth making beside the scan, as copying is what
+    // they cost; a slow device's are left to the scan, whose read the kernel's own read
+    // ahead already serves, so that a slow run keeps its pace.
+    if (file.reader) file.beside_slow = platform::steady_milliseconds() - asked_ms >= slow_read_ms;
     if (ahead.error == 0) {
       check_not_cut(side, offset, ahead.count);
       file.window = file.ahead.filled(at, ahead.count);
@@ -229,7 +235,8 @@ const unsigned char* ComparedFiles::take_read_beside(File& file, std::int64_t of
 }
 
 void ComparedFiles::read_next_beside(File& file) {
-  if (!file.reader || file.reader->started() || !file.ahead.filled_whole()) return;
+  if (!file.reader || file.reader->started() || file.beside_slow || !file.ahead.filled_whole())
+    return;
   unsigned char* spare = file.ahead.spare();
   if (spare == nullptr) return;
   file.beside_start = file.ahead.next_start();

@@ -155,6 +155,8 @@ class ComparedFiles {
   // compares the one before (the layer must take reads from another thread). Where no
   // thread or buffer can be had, the reads are made as before.
   void read_beside();
+  // A read of the scan's own that takes this long stops the reads beside until one is fast.
+  static constexpr std::int64_t slow_read_ms = 3;
 
   // What the read-ahead and the answers about holes hold is dropped: the next windows
   // are read from the files as they are now.
@@ -187,6 +189,7 @@ class ComparedFiles {
     std::unique_ptr<ReaderThread> reader;  // null: the reads are the scan's own
     std::int64_t beside_start = -1;        // where the read under way beside started
     bool beside_stale = false;             // it began before the files were to be read afresh
+    bool beside_slow = false;              // the scan's last read took long: none beside
     std::int64_t extent_from = 0;
     platform::Extent extent;
   };

@@ -21,10 +21,10 @@ namespace {
 // the lock; reads from a given offset on can fail.
 class SharedFilesLayer final : public FileLayer {
  public:
-  platform::OpenResult open(const std::string& name) override {
+  platform::OpenResult open(const std::string& name, platform::OpenAs) override {
     std::lock_guard<std::mutex> lock(mutex_);
     names_.push_back(name);
-    return {static_cast<int>(names_.size() - 1), 0};
+    return {static_cast<int>(names_.size() - 1), 0, platform::FileKind::regular, false};
   }
   platform::LengthResult length(int fd) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -42,6 +42,7 @@ class SharedFilesLayer final : public FileLayer {
     std::memcpy(buffer, bytes.data() + offset, count);
     return {count, 0};
   }
+  platform::ReadResult read_next(int, unsigned char*, std::size_t) override { return {0, EINVAL}; }
   void close(int) override {}
 
   void set(const std::string& name, std::string bytes) {
