@@ -53,11 +53,10 @@ std::size_t decimal_text(std::int64_t n, char* out) {
 }
 
 std::size_t hex_text(std::int64_t n, char* out) {
-  static constexpr char digits[] = "0123456789ABCDEF";
   std::uint64_t value = n < 0 ? static_cast<std::uint32_t>(n) : static_cast<std::uint64_t>(n);
   std::size_t count = value == 0 ? 1 : static_cast<std::size_t>((std::bit_width(value) + 3) / 4);
   for (std::size_t i = count; i-- > 0; value >>= 4)
-    out[i] = digits[value & 15];
+    out[i] = hex_digit(static_cast<unsigned>(value & 15));
   return count;
 }
 

@@ -17,6 +17,15 @@ constexpr std::size_t number_text_room = 24;
 // Writes the sign position ('-' or a blank) and the digits; returns the length.
 std::size_t decimal_text(std::int64_t n, char* out);
 
+// The hexadecimal digit of a value 0 to 15, upper case as the reports write it.
+constexpr char hex_digit(unsigned value) {
+  return "0123456789ABCDEF"[value & 15];
+}
+// The same in lower case, as escapes write it.
+constexpr char lower_hex_digit(unsigned value) {
+  return value < 10 ? hex_digit(value) : static_cast<char>(hex_digit(value) - 'A' + 'a');
+}
+
 // Upper-case hexadecimal digits without leading zeros. A negative value gives the
 // digits of its 32-bit two's complement.
 std::size_t hex_text(std::int64_t n, char* out);

@@ -30,14 +30,13 @@ struct ByteFields {
 
 constexpr std::array<ByteFields, 256> make_byte_fields() {
   std::array<ByteFields, 256> table{};
-  constexpr char digits[] = "0123456789ABCDEF";
   for (int v = 0; v < 256; ++v) {
     ByteFields& f = table[v];
     f.decimal[0] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
     f.decimal[1] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
     f.decimal[2] = static_cast<char>('0' + v % 10);
-    f.hex[0] = v >= 16 ? digits[v / 16] : ' ';
-    f.hex[1] = digits[v % 16];
+    f.hex[0] = v >= 16 ? device::hex_digit(static_cast<unsigned>(v / 16)) : ' ';
+    f.hex[1] = device::hex_digit(static_cast<unsigned>(v % 16));
     // A code the screen would act on shows as a blank.
     f.character = acted_on(static_cast<unsigned char>(v)) ? ' ' : static_cast<char>(v);
   }

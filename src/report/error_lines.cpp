@@ -11,10 +11,9 @@ namespace report {
 namespace {
 
 void append_escaped(unsigned char c, std::string& out) {
-  constexpr char digits[] = "0123456789abcdef";
   out += "\\x";
-  out += digits[c >> 4];
-  out += digits[c & 0xF];
+  out += device::lower_hex_digit(c >> 4);
+  out += device::lower_hex_digit(c & 0xF);
 }
 
 }  // namespace

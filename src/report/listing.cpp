@@ -9,8 +9,6 @@ namespace report {
 
 namespace {
 
-constexpr char hex_digits[] = "0123456789ABCDEF";
-
 // Decimal digits of a 64-bit offset; returns the count.
 std::size_t put_decimal(std::int64_t n, char* out) {
   return device::unsigned_digits(static_cast<std::uint64_t>(n), out);
@@ -139,11 +137,11 @@ std::size_t Listing::plain_line(std::int64_t offset, unsigned char x1, unsigned 
   *p++ = ' ';
   p += device::hex_text(offset, p);
   p[0] = ' ';
-  p[1] = hex_digits[x1 >> 4];
-  p[2] = hex_digits[x1 & 15];
+  p[1] = device::hex_digit(x1 >> 4);
+  p[2] = device::hex_digit(x1 & 15);
   p[3] = ' ';
-  p[4] = hex_digits[x2 >> 4];
-  p[5] = hex_digits[x2 & 15];
+  p[4] = device::hex_digit(x2 >> 4);
+  p[5] = device::hex_digit(x2 & 15);
   p[6] = '\n';
   return static_cast<std::size_t>(p + 7 - out);
 }
@@ -180,11 +178,11 @@ void Listing::put_run(std::int64_t offset, const unsigned char* x1, const unsign
       std::memcpy(p, hex.data(), hex.size());
       p += hex.size();
       p[0] = ' ';
-      p[1] = hex_digits[x1[i] >> 4];
-      p[2] = hex_digits[x1[i] & 15];
+      p[1] = device::hex_digit(x1[i] >> 4);
+      p[2] = device::hex_digit(x1[i] & 15);
       p[3] = ' ';
-      p[4] = hex_digits[x2[i] >> 4];
-      p[5] = hex_digits[x2[i] & 15];
+      p[4] = device::hex_digit(x2[i] >> 4);
+      p[5] = device::hex_digit(x2[i] & 15);
       p[6] = '\n';
       p += 7;
       hex.next();
