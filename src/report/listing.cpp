@@ -4,6 +4,7 @@
 
 #include "device/text.h"
 #include "platform/unsafe_characters.h"
+#include "platform/verify.h"
 
 namespace report {
 
@@ -128,7 +129,9 @@ void append_json_string(std::string_view bytes, std::string& out) {
 }
 
 Listing::Listing(Format format, device::OutputSink& sink)
-    : format_(format), sink_(sink), buffer_(std::make_unique<char[]>(block_size)) {}
+    : format_(format), sink_(sink), buffer_(std::make_unique<char[]>(block_size)) {
+  platform::verify(is_listing(format));
+}
 
 std::size_t Listing::plain_line(std::int64_t offset, unsigned char x1, unsigned char x2,
                                 char* out) {

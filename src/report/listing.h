@@ -11,11 +11,10 @@
 #include "device/console.h"
 #include "device/poll_pacer.h"
 #include "report/findings.h"
+#include "report/format.h"
 #include "report/scan_observer.h"
 
 namespace report {
-
-enum class Format { plain, ranges, json };
 
 // What the JSON listing's last line tells about the run.
 struct ListingEnd {

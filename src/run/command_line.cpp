@@ -250,7 +250,7 @@ Arguments read_arguments(const std::vector<std::string>& arguments) {
     if (result.options.help || result.options.version) return result;
   }
   const Options& options = result.options;
-  if (options.map && options.format != Format::classic && options.format != Format::json)
+  if (options.map && options.format && *options.format != Format::json)
     result.error = "option '--map' goes with --format=json only";
   return result;
 }

@@ -5,14 +5,16 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "report/format.h"
+
 namespace run {
 
-// How the differences are written: the classic report, or one of the formats for scripts.
-enum class Format { classic, plain, json, ranges, hex };
+using report::Format;
 
 // When the side-by-side rows mark the differing bytes in colour.
 enum class Color { automatic, always, never };
@@ -26,7 +28,8 @@ struct Options {
   // show its lines on the same terminal), or nowhere.
   bool progress = false;
   bool no_progress = false;
-  Format format = Format::classic;
+  // What --format asks for; none: the classic report.
+  std::optional<Format> format;
   // The difference map instead of a listing (the classic report, or the JSON lines of
   // each difference), with its grid's size; 0: the terminal's, or the fixed size.
   bool map = false;
@@ -38,9 +41,9 @@ struct Options {
   std::int64_t context = 2;  // rows of the side-by-side view around each difference
 
   // Nothing of the classic report is written; errors are lines on standard error.
-  bool for_scripts() const { return quiet || format != Format::classic || map; }
+  bool for_scripts() const { return quiet || format.has_value() || map; }
   // The map in text, drawn for a reader: ESC ends its scan, as in the classic report.
-  bool map_text() const { return map && !quiet && format == Format::classic; }
+  bool map_text() const { return map && !quiet && !format; }
   // Keys are read (from the terminal, or from redirected standard input).
   bool reads_keys() const { return !for_scripts() || map_text(); }
   // The exit status says what happened instead of being 0 on every way out.

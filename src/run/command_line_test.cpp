@@ -178,21 +178,21 @@ std::string options_text(const Options& options) {
   if (options.quiet) text += 'q';
   if (options.progress) text += 'p';
   if (options.no_progress) text += 'n';
-  switch (options.format) {
-    case Format::classic:
-      break;
-    case Format::plain:
-      text += " plain";
-      break;
-    case Format::json:
-      text += " json";
-      break;
-    case Format::ranges:
-      text += " ranges";
-      break;
-    case Format::hex:
-      text += " hex";
-      break;
+  if (options.format) {
+    switch (*options.format) {
+      case Format::plain:
+        text += " plain";
+        break;
+      case Format::json:
+        text += " json";
+        break;
+      case Format::ranges:
+        text += " ranges";
+        break;
+      case Format::hex:
+        text += " hex";
+        break;
+    }
   }
   if (options.map) text += " map";
   if (options.map_columns != 0)

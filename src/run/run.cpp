@@ -79,17 +79,6 @@ void finish(compare::ComparedFiles& files, Console& console) {
   console.flush();
 }
 
-report::Format listing_format(Format format) {
-  switch (format) {
-    case Format::json:
-      return report::Format::json;
-    case Format::ranges:
-      return report::Format::ranges;
-    default:
-      return report::Format::plain;
-  }
-}
-
 // What every step of a run shares: where it writes, and what it has come to.
 struct RunState {
   const RunIo& io;
@@ -454,10 +443,9 @@ RunOutcome run_sequence(const Arguments& arguments, const RunIo& io) {
   device::DescriptorSink standard_output(platform::standard_output);
   device::OutputSink& output = io.listing_output != nullptr ? *io.listing_output : standard_output;
   std::optional<report::Listing> listing;
-  Format format = arguments.options.format;
-  if (!arguments.options.quiet &&
-      (format == Format::plain || format == Format::json || format == Format::ranges)) {
-    listing.emplace(listing_format(format), output);
+  if (!arguments.options.quiet && arguments.options.format &&
+      report::is_listing(*arguments.options.format)) {
+    listing.emplace(*arguments.options.format, output);
   }
   RunState run{io, arguments.options, errors, outcome, listing ? &*listing : nullptr, output};
   compare::ComparedFiles files(io.files);
