@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t flush_size = Console::send_size;
 
 // A plain line layout: the line and its CR LF.
-constexpr std::size_t longest_layout = Console::line_width + 2;
+constexpr std::size_t longest_layout = screen_width + 2;
 
 // Every append but two is followed by a flush once the buffer holds flush_size bytes; a
 // layout is flushed before instead, and the bell not at all. So when a piece comes, the
@@ -71,7 +71,7 @@ Column Console::column() const {
 }
 
 void Console::fit(std::size_t length) {
-  std::int64_t room = Column(line_width + 1) - column();
+  std::int64_t room = Column(screen_width + 1) - column();
   if (length > 0 && static_cast<std::int64_t>(length) > room && column() != Column::first())
     line_end();
 }

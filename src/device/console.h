@@ -8,16 +8,13 @@
 #include <string_view>
 
 #include "device/output_sink.h"
+#include "device/screen.h"
 #include "platform/coordinates.h"
 
 namespace device {
 
-class Screen;
-using platform::Column;
-
 class Console {
  public:
-  static constexpr std::int64_t line_width = 80;
   // The buffer is made with room to spare, so that the fatal report for a failed
   // allocation can be written without its growing: a piece of at most this many bytes
   // (as the screen sends it) is put without an allocation.

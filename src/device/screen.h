@@ -12,6 +12,10 @@ namespace device {
 
 using platform::Column;
 
+// The width of the text screen in columns, whatever the terminal's: every line of a run
+// is laid out for it, on the screen and redirected alike.
+constexpr std::int64_t screen_width = 80;
+
 class Screen {
  public:
   virtual ~Screen() = default;

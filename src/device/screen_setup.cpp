@@ -10,8 +10,6 @@ namespace device {
 
 namespace {
 
-constexpr std::int64_t cursor_answer_ms = 250;
-
 // The one place that decides how the screen is driven.
 ScreenSetup::Mode mode_for_terminal() {
   return platform::terminal_takes_control_sequences() ? ScreenSetup::Mode::region
@@ -42,11 +40,12 @@ ScreenSetup::ScreenSetup(platform::TerminalSession& terminal) : terminal_(termin
 
 std::optional<platform::CursorPosition> ScreenSetup::set_output_area() {
   std::optional<platform::TerminalSize> size = platform::terminal_size(platform::standard_output);
-  std::optional<platform::CursorPosition> cursor = terminal_.query_cursor(cursor_answer_ms);
+  std::optional<platform::CursorPosition> cursor =
+      terminal_.query_cursor(platform::TerminalSession::answer_wait_ms);
   // A terminal that tells no size (0 by 0: a serial console, some containers) is asked
   // for it; one that does not answer either gets no region, only lines that scroll it
   // whole, as a region of an assumed size could leave the cursor below it.
-  if (!size && cursor) size = terminal_.query_size(cursor_answer_ms);
+  if (!size && cursor) size = terminal_.query_size(platform::TerminalSession::answer_wait_ms);
   if (size && size->last_row > platform::Row::first())
     terminal_.set_scrolling_region(size->last_row - 1);
   return cursor;
@@ -58,7 +57,7 @@ void ScreenSetup::follow_terminal() {
     cursor = set_output_area();
     terminal_.consume_resumed();
   } else if (terminal_.consume_resumed()) {
-    cursor = terminal_.query_cursor(cursor_answer_ms);
+    cursor = terminal_.query_cursor(platform::TerminalSession::answer_wait_ms);
   }
   if (cursor) screen_->cursor_moved_to(cursor->column);
 }

@@ -18,8 +18,7 @@ namespace device {
 // line end, so only the column is kept here.
 class TerminalScreen final : public Screen {
  public:
-  static constexpr std::int64_t width = 80;
-  static constexpr Column last_column{width};
+  static constexpr Column last_column{screen_width};
 
   // column: where the terminal's cursor stands now. on_flushed learns, after each flush,
   // whether a line is left open.

@@ -27,6 +27,11 @@ std::optional<TerminalSize> terminal_size(int fd);
 // the process restores the terminal first; SIGCONT takes it back.
 class TerminalSession final {
  public:
+  // How long a query waits for the terminal's answer before the run goes on without it:
+  // long enough for a terminal at the end of a slow link, short enough not to be noticed
+  // where none comes.
+  static constexpr std::int64_t answer_wait_ms = 250;
+
   TerminalSession() = default;
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;

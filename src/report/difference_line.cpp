@@ -74,7 +74,7 @@ class LineBuilder {
 
   void write(device::Console& console) const {
     if (console.column() == device::Column::first() &&
-        length_ <= static_cast<std::size_t>(device::Console::line_width)) {
+        length_ <= static_cast<std::size_t>(device::screen_width)) {
       // Every piece fits where it stands: the whole line goes out at once.
       console.put_line(std::string_view(text_, length_));
       return;

@@ -2,15 +2,15 @@
 
 #include <optional>
 
+#include "device/screen.h"
 #include "platform/output.h"
 
 namespace report {
 
 namespace {
 
-constexpr std::int64_t usual_columns = 80;
-// How long the cursor report after a growth is waited for.
-constexpr std::int64_t cursor_answer_ms = 250;
+// A terminal that tells no size is taken to be as wide as the screen.
+constexpr std::int64_t usual_columns = device::screen_width;
 
 // ESC 7 and ESC 8 keep the cursor of the output area around a visit to row.
 std::string on_row(platform::Row row, std::string_view what) {
@@ -56,7 +56,8 @@ void LastRowStatus::erase_left_behind(platform::Row row) {
   // old row down with the output, and the row of that number now holds a report line; one
   // that does not has left the line where it was, below the cursor, where the output area
   // holds nothing. Only the cursor tells them apart: without its report the row is left.
-  std::optional<platform::CursorPosition> cursor = terminal_.query_cursor(cursor_answer_ms);
+  std::optional<platform::CursorPosition> cursor =
+      terminal_.query_cursor(platform::TerminalSession::answer_wait_ms);
   if (cursor && cursor->row < row) {
     std::string bytes = erase_row(row);
     printer_.write(platform::standard_output, bytes.data(), bytes.size());
