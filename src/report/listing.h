@@ -2,8 +2,10 @@
 // offset order and written LF-terminated in large blocks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,8 +87,21 @@ class Listing {
   std::int64_t differences() const { return differences_; }
 
  private:
-  // The longest line any format writes.
-  static constexpr std::size_t line_room = 64;
+  // The longest line of each format, as its writer lays it out. Offsets and counts are
+  // non-negative 64-bit numbers: at most 19 decimal digits, 16 hexadecimal ones.
+  static constexpr std::size_t decimal_room = std::numeric_limits<std::int64_t>::digits10 + 1;
+  static constexpr std::size_t hex_room = (std::numeric_limits<std::int64_t>::digits + 3) / 4;
+  // "offset hex x1 x2", the byte values as two hexadecimal digits each.
+  static constexpr std::size_t plain_room = decimal_room + 1 + hex_room + sizeof " FF FF\n" - 1;
+  // "first last count"
+  static constexpr std::size_t ranges_room = 3 * decimal_room + sizeof "  \n" - 1;
+  static constexpr std::size_t json_room =
+      sizeof "{\"offset\":,\"file1\":255,\"file2\":255}\n" - 1 + decimal_room;
+  // Room for any line: a line is written into the block only while this much is left, so
+  // that it never runs past the block's end.
+  static constexpr std::size_t line_room = std::max({plain_room, ranges_room, json_room});
+  static_assert(decimal_room == 19 && hex_room == 16);
+  static_assert(line_room == ranges_room && line_room == 60);
 
   static std::size_t plain_line(std::int64_t offset, unsigned char x1, unsigned char x2, char* out);
   static std::size_t json_line(std::int64_t offset, unsigned char x1, unsigned char x2, char* out);

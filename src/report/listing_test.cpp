@@ -191,11 +191,15 @@ TEST(ListingBlocksTest, LargeListingsGoOutInWholeBlocks) {
   }
   EXPECT_EQ(sink.all(), expected);
   ASSERT_GT(sink.blocks.size(), 2u);
+  // The longest line any listing can write, a run of ranges whose numbers all take 19
+  // digits: a block is full once less room than that is left.
+  const std::size_t longest_line =
+      std::string("1000000000000000000 9223372036854775806 8223372036854775807\n").size();
   for (std::size_t i = 0; i < sink.blocks.size(); ++i) {
     EXPECT_LE(sink.blocks[i].size(), Listing::block_size);
     // Every block but the last is close to full: no write per line.
     if (i + 1 < sink.blocks.size()) {
-      EXPECT_GT(sink.blocks[i].size(), Listing::block_size - 64);
+      EXPECT_GT(sink.blocks[i].size(), Listing::block_size - longest_line);
     }
   }
 }
