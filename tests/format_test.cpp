@@ -9,10 +9,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/read_faults.h"
@@ -68,25 +69,60 @@ char common_byte(std::int64_t offset) {
   return static_cast<char>(0x50 + offset * 7 % 97);
 }
 
-std::string plain_lines(const std::vector<Difference>& listed) {
+// One difference as the test states it: "<offset x1 x2>".
+std::string stated_line(std::uint64_t offset, std::uint64_t x1, std::uint64_t x2) {
+  std::string line = "<";
+  line.append(std::to_string(offset)).append(" ").append(std::to_string(x1));
+  return line.append(" ").append(std::to_string(x2)).append(">\n");
+}
+
+// The differences as the test states them, a line each.
+std::string stated(const std::vector<Difference>& listed) {
   std::string lines;
-  for (const Difference& d : listed) {
-    char line[80];
-    int length =
-        std::snprintf(line, sizeof line, "%lld %llX %02X %02X\n", static_cast<long long>(d.offset),
-                      static_cast<unsigned long long>(d.offset), d.x1, d.x2);
-    lines.append(line, static_cast<std::size_t>(length));
-  }
+  for (const Difference& d : listed)
+    lines += stated_line(static_cast<std::uint64_t>(d.offset), d.x1, d.x2);
   return lines;
 }
 
-std::string json_lines(const std::vector<Difference>& listed) {
-  std::string lines;
-  for (const Difference& d : listed) {
-    lines += "{\"offset\":" + std::to_string(d.offset) + ",\"file1\":" + std::to_string(d.x1) +
-             ",\"file2\":" + std::to_string(d.x2) + "}\n";
+// A listing with each line that matches line read back as its stated line, from the
+// numbers its fields hold: the offset in decimal, with hex_offset the same offset in
+// hexadecimal, which must agree, then the two bytes in base. Every other line is kept as
+// it is, so that it shows.
+std::string read_back(std::string_view listing, const std::regex& line, bool hex_offset, int base) {
+  std::string result;
+  std::size_t from = 0;
+  for (std::size_t end; (end = listing.find('\n', from)) != std::string_view::npos;
+       from = end + 1) {
+    std::string row(listing.substr(from, end - from));
+    std::smatch field;
+    if (std::regex_match(row, field, line)) {
+      auto number = [&](int i, int in_base) {
+        return std::stoull(field[i].str(), nullptr, in_base);
+      };
+      int bytes = hex_offset ? 3 : 2;
+      if (!hex_offset || number(1, 10) == number(2, 16)) {
+        result += stated_line(number(1, 10), number(bytes, base), number(bytes + 1, base));
+        continue;
+      }
+    }
+    result.append(row).append("\n");
   }
-  return lines;
+  result.append(listing.substr(from));
+  return result;
+}
+
+// "150000 249F0 45 44": the offset in decimal and in hexadecimal, then the two bytes in
+// two hexadecimal digits each; no leading zeros in the offset.
+std::string plain_read_back(std::string_view listing) {
+  static const std::regex line("(0|[1-9][0-9]*) (0|[1-9A-F][0-9A-F]*) ([0-9A-F]{2}) ([0-9A-F]{2})");
+  return read_back(listing, line, true, 16);
+}
+
+// {"offset":150000,"file1":69,"file2":68}, the summary line kept as it is.
+std::string json_read_back(std::string_view listing) {
+  static const std::regex line(
+      "\\{\"offset\":(0|[1-9][0-9]*),\"file1\":(0|[1-9][0-9]*),\"file2\":(0|[1-9][0-9]*)\\}");
+  return read_back(listing, line, false, 10);
 }
 
 // Each line of text parsed by Python's json module; empty when all are valid JSON, else
@@ -177,13 +213,15 @@ TEST_P(FormatTest, EachFormatListsTheDifferencesInTheRange) {
   struct Expected {
     const char* format;
     std::string output;
+    std::string (*read_back)(std::string_view);  // null: the output as it is
   };
   for (const Expected& expected :
-       {Expected{"plain", plain_lines(c.listed)}, Expected{"ranges", c.ranges},
-        Expected{"json", json_lines(c.listed) + summary}}) {
+       {Expected{"plain", stated(c.listed), plain_read_back}, Expected{"ranges", c.ranges, nullptr},
+        Expected{"json", stated(c.listed) + summary, json_read_back}}) {
     SCOPED_TRACE(expected.format);
     RunResult result = run_format(expected.format, c.switches);
-    EXPECT_EQ(result.output, expected.output);
+    EXPECT_EQ(expected.read_back ? expected.read_back(result.output) : result.output,
+              expected.output);
     EXPECT_EQ(result.errors, c.errors);
     EXPECT_EQ(result.exit_status, c.status);
     if (std::string(expected.format) == "json") {
@@ -319,6 +357,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The fixture's runs, for the cases outside the table of pairs.
 using FormatRunTest = FormatTest;
+
+// The lines of each listing as written, byte for byte: a zero offset, the byte values 0
+// and 255, an offset whose hexadecimal digits hold a letter.
+TEST_F(FormatRunTest, LinesAsWritten) {
+  make_pair({"", 300, 300, {{0, 0x00, 0xFF}, {171, 0xFF, 0x0A}}, {}, {}, "", 0, 0, "", 0});
+  struct Case {
+    const char* format;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"plain", "0 0 00 FF\n171 AB FF 0A\n"},
+      {"ranges", "0 0 1\n171 171 1\n"},
+      {"json",
+       "{\"offset\":0,\"file1\":0,\"file2\":255}\n{\"offset\":171,\"file1\":255,\"file2\":10}\n"
+       "{\"summary\":{\"file1\":\"one.bin\",\"file2\":\"two.bin\",\"file1_length\":300,"
+       "\"file2_length\":300,\"start\":0,\"end\":300,\"differences\":2,\"complete\":true}}\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(run_format(c.format, {}).output, c.lines);
+  }
+}
 
 // Two sparse files that share their holes but where file 2 holds data: the runs come out
 // whole, the one that crosses a read's edge too, and the holes between them are passed.
