@@ -35,6 +35,7 @@ CommandResult run_command(const std::vector<std::string>& command, bool with_err
     ::dup2(errors, STDERR_FILENO);
     ::close(pipe_fds[0]);
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string& word : command)
       argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);

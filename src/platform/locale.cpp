@@ -47,6 +47,11 @@ class EnvironmentCharacters {
 
 }  // namespace
 
+bool colour_refused() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
 bool locale_uses_utf8() {
   EnvironmentCharacters characters;
   if (!characters.installed()) return named_utf8();

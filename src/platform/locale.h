@@ -25,6 +25,9 @@ struct TextPiece {
 // The pieces of text, in order; their sizes add up to the text's.
 std::vector<TextPiece> locale_text_pieces(std::string_view text);
 
+// NO_COLOR is set and not empty: the user wants no colour unless a command line asks.
+bool colour_refused();
+
 // False for TERM=dumb, a terminal that cannot move its cursor (an Emacs shell buffer,
 // some CI log viewers): it gets plain lines and no control sequence.
 bool terminal_takes_control_sequences();

@@ -122,6 +122,11 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
   if (status_place == StatusPlace::last_row) io.status = &last_row.emplace(console, terminal);
   if (status_place == StatusPlace::standard_error) io.status = &on_standard_error.emplace();
   io.status_esc_aborts = input_is_terminal;
+  const Options& options = arguments.options;
+  io.rows_in_colour =
+      options.color == Color::always ||
+      (options.color == Color::automatic && platform::is_terminal(platform::standard_output) &&
+       platform::terminal_takes_control_sequences() && !platform::colour_refused());
   io.map_on_terminal =
       arguments.options.map_text() && platform::is_terminal(platform::standard_output);
   io.map_glyphs = platform::locale_uses_utf8() && platform::terminal_takes_control_sequences()

@@ -203,9 +203,9 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   // Nothing is wanted of a run that is quiet but whether the files differ.
   std::optional<RunViews> views;
   if (!run.options.quiet) {
-    views.emplace(run.options,
-                  ViewSetup{file1_name, file2_name, file1_length, file2_length, range,
-                            settings.end_offset, run.io.map_on_terminal, run.io.map_glyphs});
+    views.emplace(run.options, ViewSetup{file1_name, file2_name, file1_length, file2_length, range,
+                                         settings.end_offset, run.io.map_on_terminal,
+                                         run.io.map_glyphs, &run.output, run.io.rows_in_colour});
   }
   std::int64_t end_of_file = compare::end_of_file_in_range(range, file1_length, file2_length);
   std::optional<report::ListedFindings> listed;
@@ -295,6 +295,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
     } else if (run.listing) {
       // The lines already handed over come before it, as they would written at once.
       run.listing->settle();
+      run.errors.put(line);
+    } else if (run.options.format == Format::hex) {
       run.errors.put(line);
     }
   }

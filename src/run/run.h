@@ -40,6 +40,8 @@ struct RunIo {
   // Each file's next stretch is read on a thread of its own while the scan compares (files
   // must take reads from another thread).
   bool reads_beside = false;
+  // The side-by-side rows mark the differing bytes in colour.
+  bool rows_in_colour = false;
 };
 
 // What a run came to.

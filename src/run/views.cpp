@@ -17,6 +17,10 @@ RunViews::RunViews(const Options& options, const ViewSetup& setup)
       file2_shown_(report::safe_text(setup.file2_name)) {
   const compare::Range& range = setup.range;
   if (options.summary) summary_.emplace(range.min_length, platform::steady_milliseconds);
+  if (options.format == Format::hex && setup.rows_output != nullptr) {
+    hex_.emplace(*setup.rows_output, range.start_offset, range.min_length, range.end_offset,
+                 options.context, setup.rows_in_colour);
+  }
   if (!options.map && options.map_svg.empty()) return;
   // The map reaches the end of the longer file, or the end asked for if nearer: the
   // offsets past the shorter one show as such.
@@ -36,6 +40,7 @@ RunViews::RunViews(const Options& options, const ViewSetup& setup)
 
 void RunViews::add_observers(report::ScanObservers& observers) {
   if (map_) observers.add(*map_);
+  if (hex_) observers.add(*hex_);
   if (summary_) observers.add(*summary_);
 }
 

@@ -1,6 +1,6 @@
 // The views of a run beside or instead of its listing: the difference map (text, JSON
-// lines, SVG picture) and the summary. Built before the scan as its observers, drawn once
-// it has ended.
+// lines, SVG picture), the summary, the bytes side by side. Built before the scan as its observers,
+// drawn once it has ended.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "device/output_sink.h"
 #include "report/difference_map.h"
 #include "report/error_lines.h"
+#include "report/hex_view.h"
 #include "report/scan_observer.h"
 #include "report/scan_summary.h"
 #include "run/command_line.h"
@@ -31,6 +32,9 @@ struct ViewSetup {
   // The text map is drawn on a terminal, its size read when it is drawn.
   bool map_on_terminal = false;
   report::MapGlyphs map_glyphs = report::MapGlyphs::utf8;
+  // Where the side-by-side rows go as the scan finds them, and whether in colour.
+  device::OutputSink* rows_output = nullptr;
+  bool rows_in_colour = false;
 };
 
 class RunViews {
@@ -42,10 +46,10 @@ class RunViews {
   RunViews(const Options& options, const ViewSetup& setup);
 
   void add_observers(report::ScanObservers& observers);
-  // The map replaces the listing: nobody takes the differences one by one.
-  bool replace_listing() const { return options_.map; }
+  // The map or the rows replace the listing: nobody takes the differences one by one.
+  bool replace_listing() const { return options_.map || hex_.has_value(); }
   // The bytes that differ where both files have a byte, as the views counted them.
-  std::int64_t differing() const { return map_ ? map_->differing() : 0; }
+  std::int64_t differing() const { return map_ ? map_->differing() : hex_ ? hex_->differing() : 0; }
 
   // Where the views are drawn after the scan.
   struct Targets {
@@ -73,6 +77,7 @@ class RunViews {
   std::string file2_shown_;
   std::optional<report::DifferenceMap> map_;
   std::optional<report::ScanSummary> summary_;
+  std::optional<report::HexView> hex_;
 };
 
 }  // namespace run

@@ -1,0 +1,69 @@
+// The bytes side by side: rows of 16 bytes of both files, the offset at the left, each
+// file's bytes in hexadecimal and as characters, the differing bytes marked (in colour, or
+// with a '*' after them); only the rows that hold a difference and the context rows
+// around them, a separator line where rows are left out. Built from the stretches the
+// scan compared, so that the rows around a difference need no second read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "device/output_sink.h"
+#include "report/scan_observer.h"
+
+namespace report {
+
+class HexView final : public ScanObserver {
+ public:
+  static constexpr std::int64_t row_bytes = 16;
+  // The rows are written in blocks of about this size, and at the end.
+  static constexpr std::size_t block_size = std::size_t{1} << 16;
+
+  // Shows the bytes from start up to data_end (not included: past it one file has no
+  // byte); the offsets are written with as many hexadecimal digits as last_offset needs,
+  // 8 at least.
+  HexView(device::OutputSink& sink, std::int64_t start, std::int64_t data_end,
+          std::int64_t last_offset, std::int64_t context_rows, bool colour);
+
+  bool wants_bytes() const override { return true; }
+  void compared(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
+                const unsigned char* bytes2, bool equal) override;
+  void passed_holes(std::int64_t from, std::int64_t to) override;
+  void ended(Flow flow, std::int64_t offset) override;
+
+  // The differing bytes seen.
+  std::int64_t differing() const { return differing_; }
+
+ private:
+  struct Row {
+    std::int64_t index = -1;  // offset / 16; -1: none
+    std::array<unsigned char, row_bytes> bytes1{};
+    std::array<unsigned char, row_bytes> bytes2{};
+    std::uint32_t present = 0;    // a bit per byte that lies in what is shown
+    std::uint32_t differing = 0;  // a bit per byte that differs
+  };
+
+  // Bytes from `from` on (null: zeros in both, a hole), in order.
+  void take(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
+            const unsigned char* bytes2, bool equal);
+  void finish_row();
+  void put_row(const Row& row);
+  void flush();
+
+  device::OutputSink& sink_;
+  std::int64_t start_;
+  std::int64_t data_end_;
+  int offset_digits_;
+  std::int64_t context_rows_;
+  bool colour_;
+  Row row_;
+  std::deque<Row> before_;        // the last context rows not shown, for a difference to come
+  std::int64_t rows_after_ = 0;   // rows still to show after the last difference
+  std::int64_t last_shown_ = -1;  // the index of the last row shown; -1: none
+  std::int64_t differing_ = 0;
+  std::string out_;
+};
+
+}  // namespace report
