@@ -249,6 +249,15 @@ void ComparedFiles::drop_read_beside(File& file) {
   if (file.reader && file.reader->started()) file.reader->wait();
 }
 
+void ComparedFiles::expect_range(std::int64_t start, std::int64_t end) {
+  // The last window starts at end at most, and a read-ahead fill begins at a window.
+  auto past = static_cast<std::int64_t>(window_size + ReadAhead::default_size);
+  for (File& file : files_) {
+    if (file.fd < 0 || file.stream) continue;
+    layer_.will_read(file.fd, in_file(start, file.skip), in_file(in_file(end, past), file.skip));
+  }
+}
+
 void ComparedFiles::read_afresh() {
   for (File& file : files_) {
     // A read under way beside may have read the file as it was: it is not taken. It is

@@ -41,6 +41,12 @@ class FileLayer {
   virtual void close(int fd) = 0;
   // A layer that cannot tell holes reports all as data.
   virtual platform::Extent extent_at(int fd, std::int64_t offset);
+  // Why the operation that failed last did, where the layer knows more than its errno (a
+  // file on another host): the host and the cause. Empty where it does not.
+  virtual std::string failure_cause() const { return {}; }
+  // The reads of fd that follow lie between from and to: a layer that prepares what it
+  // reads keeps to that.
+  virtual void will_read(int /*fd*/, std::int64_t /*from*/, std::int64_t /*to*/) {}
 };
 
 FileLayer& posix_file_layer();
@@ -157,6 +163,10 @@ class ComparedFiles {
   void read_beside();
   // A read of the scan's own that takes this long stops the reads beside until one is fast.
   static constexpr std::int64_t slow_read_ms = 3;
+
+  // Tells the layer that the scan reads from start on and compares up to end: its
+  // windows and read-ahead read a little past that.
+  void expect_range(std::int64_t start, std::int64_t end);
 
   // What the read-ahead and the answers about holes hold is dropped: the next windows
   // are read from the files as they are now.

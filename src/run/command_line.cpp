@@ -22,7 +22,11 @@ enum class OptionName {
   map_svg,
   summary,
   color,
-  context
+  context,
+  rsh,
+  remote_duoscan,
+  timeout,
+  serve_file
 };
 
 struct KnownOption {
@@ -30,6 +34,7 @@ struct KnownOption {
   OptionName option;
   bool takes_value;
   bool value_optional = false;  // a value only after "=", never the next argument
+  bool hidden = false;          // not in --help, and never shortened
 };
 
 constexpr KnownOption known_options[] = {
@@ -45,6 +50,10 @@ constexpr KnownOption known_options[] = {
     {"summary", OptionName::summary, false},
     {"color", OptionName::color, true, true},
     {"context", OptionName::context, true},
+    {"rsh", OptionName::rsh, true},
+    {"remote-duoscan", OptionName::remote_duoscan, true},
+    {"timeout", OptionName::timeout, true},
+    {"serve-file", OptionName::serve_file, true, false, true},
 };
 
 // The option that name is, or begins, alone; null when none or more than one fit.
@@ -54,7 +63,7 @@ const KnownOption* find_option(std::string_view name, bool& ambiguous) {
   const KnownOption* found = nullptr;
   for (const KnownOption& known : known_options) {
     if (known.name == name) return &known;
-    if (known.name.starts_with(name)) {
+    if (!known.hidden && known.name.starts_with(name)) {
       if (found != nullptr) ambiguous = true;
       found = &known;
     }
@@ -116,6 +125,10 @@ void set_flag(Options& options, OptionName option) {
     case OptionName::map_svg:
     case OptionName::color:
     case OptionName::context:
+    case OptionName::rsh:
+    case OptionName::remote_duoscan:
+    case OptionName::timeout:
+    case OptionName::serve_file:
       break;
   }
 }
@@ -179,6 +192,33 @@ bool set_valued(Options& options, OptionName option, std::string_view value, std
       options.context = rows;
       return true;
     }
+    case OptionName::rsh:
+      options.rsh = std::string(value);
+      return true;
+    case OptionName::remote_duoscan:
+      if (value.empty()) {
+        error = "the remote program's name is empty";
+        return false;
+      }
+      options.remote_program = std::string(value);
+      return true;
+    case OptionName::timeout: {
+      std::int64_t seconds = 0;
+      bool whole = !value.empty() && value.size() <= 7;
+      for (char c : value) {
+        whole = whole && c >= '0' && c <= '9';
+        if (whole) seconds = seconds * 10 + (c - '0');
+      }
+      if (!whole || seconds < 1) {
+        error = "invalid timeout '" + std::string(value) + "' (whole seconds, 1 or more)";
+        return false;
+      }
+      options.timeout_seconds = seconds;
+      return true;
+    }
+    case OptionName::serve_file:
+      options.serve_path = std::string(value);
+      return true;
     default:
       return true;
   }

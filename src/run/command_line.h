@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compare/remote_name.h"
 #include "report/format.h"
 
 namespace run {
@@ -39,6 +40,13 @@ struct Options {
   bool summary = false;
   Color color = Color::automatic;
   std::int64_t context = 2;  // rows of the side-by-side view around each difference
+  // A file on another host: the remote shell (--rsh; unset: $DUOSCAN_RSH, else ssh), the
+  // program there, and how long a silent link is waited for.
+  std::optional<std::string> rsh;
+  std::string remote_program = "duoscan";
+  std::int64_t timeout_seconds = compare::RemoteSettings::default_timeout_seconds;
+  // The hidden option of the duoscan that another one starts to serve it this file.
+  std::optional<std::string> serve_path;
 
   // Nothing of the classic report is written; errors are lines on standard error.
   bool for_scripts() const { return quiet || format.has_value() || map; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -10,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "compare/remote_files.h"
+#include "compare/remote_server.h"
 #include "device/console.h"
 #include "device/keyboard.h"
 #include "device/screen_setup.h"
@@ -72,6 +75,21 @@ class NoLines final : public device::OutputSink {
   void write(const char*, std::size_t) override {}
 };
 
+// How the other host is reached: --rsh, else $DUOSCAN_RSH, else ssh. Without a terminal to
+// ask on, ssh must not wait for a password.
+compare::RemoteSettings remote_settings(const Options& options) {
+  compare::RemoteSettings settings;
+  if (options.rsh) {
+    settings.rsh = *options.rsh;
+  } else if (const char* rsh = std::getenv("DUOSCAN_RSH"); rsh != nullptr && *rsh != 0) {
+    settings.rsh = rsh;
+  }
+  settings.program = options.remote_program;
+  settings.timeout_seconds = options.timeout_seconds;
+  settings.batch = !platform::is_terminal(platform::standard_input);
+  return settings;
+}
+
 RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& terminal,
                     bool input_is_terminal, bool output_is_terminal, StatusPlace status_place) {
   device::DescriptorSink standard_output(platform::standard_output);
@@ -113,10 +131,18 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
         *keys, flush, output_is_terminal ? screen_flush_ms : redirected_flush_ms,
         platform::steady_milliseconds);
   }
-  RunIo io{console, *keyboard, compare::posix_file_layer(),
-           input_is_terminal && output_is_terminal};
+  // A file on another host takes the layer that digests both files at their ends.
+  std::optional<compare::RemoteFileLayer> remote_files;
+  const std::vector<std::string>& words = arguments.words;
+  if (words.size() >= 2 && compare::names_remote_file(words[0], words[1]))
+    remote_files.emplace(remote_settings(arguments.options));
+  RunIo io{
+      console, *keyboard,
+      remote_files ? static_cast<compare::FileLayer&>(*remote_files) : compare::posix_file_layer(),
+      input_is_terminal && output_is_terminal};
   io.listing_output = &redirected_output;
-  io.reads_beside = true;
+  // The layer of a remote file resolves its blocks on the scan's own thread.
+  io.reads_beside = !remote_files;
   std::optional<report::LastRowStatus> last_row;
   std::optional<report::StandardErrorStatus> on_standard_error;
   if (status_place == StatusPlace::last_row) io.status = &last_row.emplace(console, terminal);
@@ -232,6 +258,12 @@ int run_program(int argc, char** argv) {
   Arguments arguments = read_arguments(platform::arguments(argc, argv));
   const Options& options = arguments.options;
   if (!arguments.error.empty() || options.help || options.version) return answer(arguments);
+  // Started by another duoscan over a remote shell: it serves the one file, and nothing
+  // else, until the link ends.
+  if (options.serve_path) {
+    return compare::serve_file(*options.serve_path, platform::standard_input,
+                               platform::standard_output);
+  }
   // A run for scripts leaves the terminal alone: Ctrl-C ends it like any command.
   bool input_is_terminal = options.reads_keys() && platform::is_terminal(platform::standard_input);
   bool output_is_terminal =

@@ -120,12 +120,27 @@ std::string open_failure_line(const std::string& name, int error, platform::File
   return "cannot open '" + name + "': " + open_reason(error);
 }
 
-// The line of a failed file operation, naming the file as given.
-std::string file_error_line(const compare::FileError& error, const WordTable& table) {
+// The line of a failed file operation, naming the file as given; cause: what the file
+// layer knows of it beyond the message (a fault of the link to another host).
+std::string file_error_line(const compare::FileError& error, const WordTable& table,
+                            const std::string& cause = {}) {
   std::string name = "'" + table.word(compare::file_number(error.side())) + "'";
-  if (error.offset() < 0) return "cannot measure " + name + ": " + error.message();
-  return "read error in " + name + " at offset " + std::to_string(error.offset()) + ": " +
-         error.message();
+  const std::string& why = cause.empty() ? error.message() : cause;
+  if (error.offset() < 0) return "cannot measure " + name + ": " + why;
+  return "read error in " + name + " at offset " + std::to_string(error.offset()) + ": " + why;
+}
+
+// A fault of the link to another host ends every run with status 2 and one line on
+// standard error; a classic run's report has said its own line already, so its line
+// follows once the terminal is given back.
+void link_fault(const RunState& run, const std::string& line) {
+  run.outcome.trouble = true;
+  run.outcome.link_fault = true;
+  if (run.classic()) {
+    run.outcome.classic_errors.push_back(line);
+  } else {
+    run.errors.put(line);
+  }
 }
 
 // The line of a file found shorter than it was measured.
@@ -151,9 +166,14 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   if (failure != compare::OpenFailure::none) {
     run.outcome.trouble = true;
     const std::string& name = failure == compare::OpenFailure::file1 ? file1_name : file2_name;
-    std::string line = open_failure_line(name, files.open_error(), files.open_kind());
-    if (run.classic()) {
-      compare::put_open_error(console, failure, name);
+    std::string cause = run.io.files.failure_cause();
+    std::string line = cause.empty()
+                           ? open_failure_line(name, files.open_error(), files.open_kind())
+                           : "cannot open '" + name + "': " + cause;
+    if (run.classic()) compare::put_open_error(console, failure, name);
+    if (!cause.empty()) {
+      link_fault(run, line);
+    } else if (run.classic()) {
       run.outcome.reasons.push_back(line);
     } else {
       run.errors.put(line);
@@ -192,6 +212,7 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   compare::Range range =
       compare::fix_range(settings.start_offset, settings.end_offset, file1_length, file2_length);
   if (run.classic()) compare::put_range_header(console, range);
+  files.expect_range(range.start_offset, range.end_offset);
   run.outcome.range = range;
   run.outcome.default_end = run.classic() && !settings.end_given;
   run.outcome.lengths_differ = file1_length != file2_length;
@@ -242,7 +263,7 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   } catch (const compare::FileError& error) {
     if (status) status->end();
     if (!run.listing) throw;
-    std::string line = file_error_line(error, table);
+    std::string line = file_error_line(error, table, run.io.files.failure_cause());
     listing_end.file1_length = files.known_length(compare::Side::file1);
     listing_end.file2_length = files.known_length(compare::Side::file2);
     listing_end.error = line;
@@ -322,6 +343,7 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
 }  // namespace
 
 int exit_status(const Options& options, const RunOutcome& outcome) {
+  if (outcome.link_fault) return 2;
   if (!options.tells_status()) return 0;
   if (outcome.trouble) return 2;
   if (outcome.differences > 0 || outcome.lengths_end_apart) return 1;
@@ -423,13 +445,20 @@ void run_to_its_end(const Arguments& arguments, const RunState& run,
     }
     return;
   } catch (const compare::FileError& error) {
+    std::string cause = run.io.files.failure_cause();
+    std::string line = file_error_line(error, table, cause);
     if (run.classic()) {
-      run.outcome.reasons.push_back(file_error_line(error, table));
+      // A fault of the link is told on standard error in any case, below.
+      if (cause.empty()) run.outcome.reasons.push_back(line);
       fatal_report(run, files, error.message(), error.place());
     } else {
       files.close_all();
       run.outcome.trouble = true;
-      run.errors.put(file_error_line(error, table));
+    }
+    if (!cause.empty()) {
+      link_fault(run, line);
+    } else if (!run.classic()) {
+      run.errors.put(line);
     }
     return;
   }

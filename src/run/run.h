@@ -74,6 +74,8 @@ struct RunOutcome {
   // Error lines of a classic run, for standard error after its report (the report itself
   // says nothing of them).
   std::vector<std::string> classic_errors;
+  // The link to another host failed: the run ends with status 2 whatever the options.
+  bool link_fault = false;
 
   bool whole_range() const {
     return scanned && !file_ended && scan_end.flow == report::Flow::range_done;
@@ -81,14 +83,16 @@ struct RunOutcome {
 };
 
 // What the report cannot tell about how it ended, for standard error once the terminal has
-// been given back: the classic run's error lines, a line for a report that the end of the key input
-// cut short, and one for a comparison that the default end stopped before the end of the files.
-// Each line without the program's name; none when nothing is due.
+// been given back: the classic run's error lines (a fault of the link to another host among them),
+// a line for a report that the end of the key input cut short, and one for a comparison that the
+// default end stopped before the end of the files. Each line without the program's name; none when
+// nothing is due.
 std::vector<std::string> run_notes(const RunOutcome& outcome);
 
-// 0 on every way out, unless the options ask for a status that says what happened: 2
-// for trouble, else 1 for differences (lengths that end apart among them), else 0 when the
-// whole range was compared and the default end did not cut it short, else 2.
+// 2 for a fault of the link to another host; else 0 on every way out, unless the options
+// ask for a status that says what happened: 2 for trouble, else 1 for differences (lengths
+// that end apart among them), else 0 when the whole range was compared and the default end
+// did not cut it short, else 2.
 int exit_status(const Options& options, const RunOutcome& outcome);
 
 // Whether the classic default end stopped the comparison before the last offset at which

@@ -1,0 +1,66 @@
+#include "compare/block_digests.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/file.h"
+
+namespace compare {
+
+BlockDigester::BlockDigester(int fd, std::int64_t length)
+    : fd_(fd),
+      length_(length),
+      buffer_(std::make_unique<unsigned char[]>(static_cast<std::size_t>(remote::level_sizes[0]))) {
+}
+
+BlockDigester::Result BlockDigester::digests(std::int64_t offset, std::int64_t block_size,
+                                             std::int64_t count) {
+  Result result;
+  int level = remote::level_of(block_size);
+  const remote::Digest& zero = remote::zero_digest(static_cast<std::size_t>(level));
+  result.digests.reserve(static_cast<std::size_t>(count));
+  // The last answer about holes, kept while the blocks lie inside it.
+  platform::Extent extent{false, 0};
+  std::int64_t extent_from = -1;
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::int64_t start = offset + i * block_size;
+    std::int64_t end = start + block_size;
+    if (start >= length_) {
+      result.digests.push_back(zero);
+      continue;
+    }
+    if (extent_from < 0 || start < extent_from || start >= extent.end) {
+      extent = platform::extent_at(fd_, start);
+      extent_from = start;
+    }
+    if (extent.hole && extent.end >= std::min(end, length_)) {
+      result.digests.push_back(zero);
+      continue;
+    }
+    int error = read(start, buffer_.get(), block_size);
+    if (error != 0) {
+      result.error = error;
+      result.error_offset = start;
+      return result;
+    }
+    result.bytes_read += std::min(block_size, length_ - start);
+    result.digests.push_back(
+        remote::digest_of(buffer_.get(), static_cast<std::size_t>(block_size)));
+  }
+  return result;
+}
+
+int BlockDigester::read(std::int64_t offset, unsigned char* buffer, std::int64_t size) {
+  std::int64_t wanted = std::clamp<std::int64_t>(length_ - offset, 0, size);
+  std::size_t got = 0;
+  if (wanted > 0) {
+    platform::ReadResult read =
+        platform::read_at(fd_, offset, buffer, static_cast<std::size_t>(wanted));
+    if (read.error != 0) return read.error;
+    got = read.count;
+  }
+  std::memset(buffer + got, 0, static_cast<std::size_t>(size) - got);
+  return 0;
+}
+
+}  // namespace compare

@@ -1,0 +1,39 @@
+// The digests of a file's blocks, as both ends of a remote comparison take them: a block
+// reads as the file does, 0 past its end, and a block that lies in a hole or past the end
+// is the zero block without being read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "compare/remote_protocol.h"
+
+namespace compare {
+
+class BlockDigester {
+ public:
+  // fd open for reading, length its length when it was opened.
+  BlockDigester(int fd, std::int64_t length);
+
+  struct Result {
+    std::vector<remote::Digest> digests;
+    int error = 0;  // errno of a failed read
+    std::int64_t error_offset = -1;
+    std::int64_t bytes_read = 0;
+  };
+  // count blocks of block_size (a level's size) from offset on.
+  Result digests(std::int64_t offset, std::int64_t block_size, std::int64_t count);
+
+  // Reads size bytes at offset into buffer, 0 past the end; 0 or the errno of a failure.
+  int read(std::int64_t offset, unsigned char* buffer, std::int64_t size);
+
+  std::int64_t length() const { return length_; }
+
+ private:
+  int fd_;
+  std::int64_t length_;
+  std::unique_ptr<unsigned char[]> buffer_;
+};
+
+}  // namespace compare

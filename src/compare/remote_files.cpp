@@ -1,0 +1,454 @@
+#include "compare/remote_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/file.h"
+
+namespace compare {
+
+namespace {
+
+using remote::level_sizes;
+
+constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+// Spans of first-level blocks asked for at once: small at first, so that a short run asks
+// for little, then twice as large each time.
+constexpr std::int64_t first_span_blocks = 16;
+constexpr std::int64_t last_span_blocks = 256;
+// Spans asked for ahead of the one being resolved, so that the other end is never idle.
+constexpr std::size_t spans_ahead = 3;
+// First-level blocks that differ, resolved together: their bytes are held at once.
+constexpr std::size_t differing_together = 4;
+
+static_assert(last_span_blocks <= remote::max_digest_count);
+static_assert(remote::blocks_per_split <= remote::max_digest_count);
+
+std::int64_t align_down(std::int64_t offset, std::int64_t size) {
+  return offset - offset % size;
+}
+
+std::int64_t align_up(std::int64_t offset, std::int64_t size) {
+  if (offset > largest - size) return align_down(largest, size);
+  return align_down(offset + size - 1, size);
+}
+
+std::int64_t saturated_sum(std::int64_t a, std::int64_t b) {
+  return a > largest - b ? largest : a + b;
+}
+
+// A fault of one side, found while resolving.
+struct SideFault {
+  int side;
+  int error;
+  std::string cause;
+};
+
+}  // namespace
+
+bool names_remote_file(const std::string& file1_name, const std::string& file2_name) {
+  return remote_name(file1_name).has_value() || remote_name(file2_name).has_value();
+}
+
+RemoteFileLayer::RemoteFileLayer(RemoteSettings settings) : settings_(std::move(settings)) {}
+
+RemoteFileLayer::~RemoteFileLayer() {
+  for (auto& handle : handles_) {
+    if (handle->open && handle->fd >= 0) platform::close_file(handle->fd);
+  }
+}
+
+platform::OpenResult RemoteFileLayer::open(const std::string& name, platform::OpenAs as) {
+  auto handle = std::make_unique<Handle>();
+  handle->name = name;
+  cause_.clear();
+  if (std::optional<RemoteName> remote = remote_name(name)) {
+    auto parked = parked_.find(name);
+    if (parked != parked_.end()) {
+      handle->link = std::move(parked->second);
+      parked_.erase(parked);
+    } else {
+      handle->link = std::make_unique<RemoteLink>(settings_, *remote);
+      if (!handle->link->open()) {
+        cause_ = handle->link->cause();
+        return {-1, handle->link->open_error()};
+      }
+    }
+    handle->length = handle->link->length();
+  } else {
+    platform::OpenResult opened = platform::open_for_reading(name, as);
+    if (opened.error != 0) return opened;
+    // A stream cannot be digested ahead of the scan, nor read twice.
+    if (opened.stream) {
+      platform::close_file(opened.fd);
+      cause_ = "a stream is not compared with a file on another host";
+      return {-1, EINVAL, opened.kind, false};
+    }
+    handle->fd = opened.fd;
+    platform::LengthResult length = platform::length_of(opened.fd);
+    handle->length = length.error == 0 ? length.length : 0;
+  }
+  handle->open = true;
+  handles_.push_back(std::move(handle));
+  return {static_cast<int>(handles_.size() - 1), 0};
+}
+
+platform::LengthResult RemoteFileLayer::length(int fd) {
+  Handle& file = handle(fd);
+  if (file.link) return {file.length, 0, false};
+  platform::LengthResult length = platform::length_of(file.fd);
+  if (length.error == 0) file.length = length.length;
+  return length;
+}
+
+void RemoteFileLayer::close(int fd) {
+  Handle& file = handle(fd);
+  if (!file.open) return;
+  file.open = false;
+  if (file.fd >= 0) platform::close_file(file.fd);
+  file.fd = -1;
+  if (!file.link) return;
+  // The existence check's link serves the open that follows it.
+  if (!started_ && parked_.find(file.name) == parked_.end()) {
+    parked_[file.name] = std::move(file.link);
+    return;
+  }
+  file.link->end(1000);
+}
+
+platform::ReadResult RemoteFileLayer::read_next(int, unsigned char*, std::size_t) {
+  return {0, EBADF};
+}
+
+void RemoteFileLayer::will_read(int fd, std::int64_t from, std::int64_t to) {
+  Handle& file = handle(fd);
+  file.base = from;
+  file.reads_to = to;
+}
+
+int RemoteFileLayer::side_of(int fd) const {
+  for (int side = 0; side < 2; ++side) {
+    if (sources_[static_cast<std::size_t>(side)].handle ==
+        handles_.at(static_cast<std::size_t>(fd)).get())
+      return side;
+  }
+  return -1;
+}
+
+bool RemoteFileLayer::start() {
+  started_ = true;
+  std::size_t side = 0;
+  for (auto& handle : handles_) {
+    if (!handle->open || side == 2) continue;
+    Source& source = sources_[side++];
+    source.handle = handle.get();
+    if (!handle->link)
+      source.digester = std::make_unique<BlockDigester>(handle->fd, handle->length);
+  }
+  if (side != 2) {
+    fault_ = Fault{0, EBADF, "two files must be open"};
+    return false;
+  }
+  // From each file's base to the end of the longer one, or where the scan stops reading.
+  std::int64_t longest = 0;
+  std::int64_t reads = largest;
+  for (const Source& source : sources_) {
+    const Handle& file = *source.handle;
+    longest = std::max(longest, file.length - file.base);
+    if (file.reads_to >= 0) reads = std::min(reads, file.reads_to - file.base);
+  }
+  cover_end_ = align_up(std::max<std::int64_t>(std::min(longest, reads), 0), level_sizes[0]);
+  frontier_ = 0;
+  next_span_ = 0;
+  span_blocks_ = first_span_blocks;
+  last_read_ = {0, 0};
+  try {
+    ask_spans_ahead();
+  } catch (const SideFault& fault) {
+    fault_ = Fault{fault.side, fault.error, fault.cause};
+    return false;
+  }
+  return true;
+}
+
+std::int64_t RemoteFileLayer::submit(int side, const Ask& asked) {
+  Source& source = sources_[static_cast<std::size_t>(side)];
+  std::int64_t id = source.next_id++;
+  // In the offsets of the file.
+  Ask ask = asked;
+  ask.offset += source.handle->base;
+  if (RemoteLink* link = source.handle->link.get()) {
+    try {
+      if (ask.bytes) {
+        link->send(remote::FrameType::read_request,
+                   remote::read_request_payload({ask.offset, ask.count}));
+      } else {
+        link->send(remote::FrameType::digest_request,
+                   remote::digest_request_payload({ask.offset, ask.block_size, ask.count}));
+      }
+    } catch (const RemoteFault& fault) {
+      throw SideFault{side, EIO, fault.what()};
+    }
+  }
+  source.waiting.emplace_back(id, ask);
+  return id;
+}
+
+RemoteFileLayer::Answer RemoteFileLayer::take(int side, std::int64_t id) {
+  Source& source = sources_[static_cast<std::size_t>(side)];
+  if (auto found = source.answered.find(id); found != source.answered.end()) {
+    Answer answer = std::move(found->second);
+    source.answered.erase(found);
+    return answer;
+  }
+  if (source.digester) {
+    auto asked = std::find_if(source.waiting.begin(), source.waiting.end(),
+                              [id](const auto& waiting) { return waiting.first == id; });
+    Ask ask = asked->second;
+    source.waiting.erase(asked);
+    Answer answer;
+    if (ask.bytes) {
+      answer.bytes.resize(static_cast<std::size_t>(ask.count));
+      int error = source.digester->read(ask.offset, answer.bytes.data(), ask.count);
+      if (error != 0) throw SideFault{side, error, ""};
+    } else {
+      BlockDigester::Result result =
+          source.digester->digests(ask.offset, ask.block_size, ask.count);
+      if (result.error != 0) throw SideFault{side, result.error, ""};
+      answer.digests = std::move(result.digests);
+    }
+    return answer;
+  }
+  RemoteLink& link = *source.handle->link;
+  // The answers come in the order of the asks: those before this one are kept.
+  for (;;) {
+    if (source.waiting.empty()) throw SideFault{side, EIO, link.name().host + ": no such ask"};
+    auto [waiting_id, ask] = source.waiting.front();
+    source.waiting.pop_front();
+    Answer answer;
+    try {
+      remote::Frame frame = link.receive();
+      if (frame.type == remote::FrameType::read_failed) {
+        remote::Failure failure = remote::read_failure(frame);
+        throw SideFault{side, failure.error,
+                        link.name().host + ": read error at offset " +
+                            std::to_string(failure.offset) + ": " + failure.text};
+      }
+      if (ask.bytes) {
+        if (frame.type != remote::FrameType::data ||
+            frame.payload.size() > static_cast<std::size_t>(ask.count))
+          throw remote::ProtocolError("an answer that was not asked for");
+        answer.bytes = std::move(frame.payload);
+        answer.bytes.resize(static_cast<std::size_t>(ask.count), 0);
+      } else {
+        auto level = static_cast<std::size_t>(remote::level_of(ask.block_size));
+        answer.digests = remote::read_digests(frame, level, ask.count);
+      }
+    } catch (const RemoteFault& fault) {
+      throw SideFault{side, EIO, fault.what()};
+    } catch (const remote::ProtocolError& error) {
+      link.end(0);
+      throw SideFault{side, EPROTO,
+                      link.name().host + ": the other end breaks the protocol (" +
+                          std::string(error.what()) + ")"};
+    }
+    if (waiting_id == id) return answer;
+    source.answered.emplace(waiting_id, std::move(answer));
+  }
+}
+
+std::array<std::int64_t, 2> RemoteFileLayer::submit_both(const Ask& ask) {
+  return {submit(0, ask), submit(1, ask)};
+}
+
+std::array<RemoteFileLayer::Answer, 2> RemoteFileLayer::take_both(
+    const std::array<std::int64_t, 2>& ids) {
+  std::array<Answer, 2> answers;
+  // A local file is digested while the other end digests its own.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int side = 0; side < 2; ++side) {
+      bool local = sources_[static_cast<std::size_t>(side)].digester != nullptr;
+      if (local == (pass == 0))
+        answers[static_cast<std::size_t>(side)] = take(side, ids[static_cast<std::size_t>(side)]);
+    }
+  }
+  return answers;
+}
+
+void RemoteFileLayer::ask_spans_ahead() {
+  while (spans_.size() < spans_ahead && next_span_ < cover_end_) {
+    std::int64_t blocks = std::min(span_blocks_, (cover_end_ - next_span_) / level_sizes[0]);
+    Span span;
+    span.start = next_span_;
+    span.blocks = blocks;
+    span.ids = submit_both({false, next_span_, level_sizes[0], blocks});
+    spans_.push_back(span);
+    next_span_ += blocks * level_sizes[0];
+    span_blocks_ = std::min(span_blocks_ * 2, last_span_blocks);
+  }
+}
+
+void RemoteFileLayer::emit(Segment segment) {
+  if (segment.end <= segment.start) return;
+  frontier_ = segment.end;
+  if (!segment.differs && !segments_.empty() && !segments_.back().differs &&
+      segments_.back().end == segment.start) {
+    segments_.back().end = segment.end;
+    return;
+  }
+  segments_.push_back(std::move(segment));
+}
+
+// The blocks of one level that differ, from the digests of both sides of the same asks.
+static void add_differing(const std::array<std::vector<remote::Digest>, 2>& digests,
+                          std::int64_t start, std::int64_t block_size,
+                          std::vector<std::int64_t>& differing) {
+  for (std::size_t i = 0; i < digests[0].size(); ++i) {
+    if (digests[0][i] != digests[1][i])
+      differing.push_back(start + static_cast<std::int64_t>(i) * block_size);
+  }
+}
+
+void RemoteFileLayer::resolve_differing(const std::vector<std::int64_t>& blocks) {
+  // Each level is asked for all the blocks at once, then answered: one round trip a level.
+  std::vector<std::int64_t> parents = blocks;
+  for (std::size_t level = 1; level < level_sizes.size(); ++level) {
+    std::vector<std::array<std::int64_t, 2>> ids;
+    for (std::int64_t parent : parents)
+      ids.push_back(submit_both({false, parent, level_sizes[level], remote::blocks_per_split}));
+    std::vector<std::int64_t> differing;
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+      std::array<Answer, 2> answers = take_both(ids[i]);
+      add_differing({std::move(answers[0].digests), std::move(answers[1].digests)}, parents[i],
+                    level_sizes[level], differing);
+    }
+    parents = std::move(differing);
+  }
+  // Runs of adjacent small blocks travel as one read.
+  const std::int64_t small = level_sizes.back();
+  std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+  for (std::int64_t block : parents) {
+    if (!runs.empty() && runs.back().second == block &&
+        runs.back().second - runs.back().first < remote::max_read_size) {
+      runs.back().second += small;
+    } else {
+      runs.emplace_back(block, block + small);
+    }
+  }
+  std::vector<std::array<std::int64_t, 2>> ids;
+  for (auto [start, end] : runs)
+    ids.push_back(submit_both({true, start, 0, end - start}));
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    std::array<Answer, 2> answers = take_both(ids[i]);
+    emit({frontier_, runs[i].first, false, {}});
+    Segment segment{runs[i].first, runs[i].second, true, {}};
+    segment.bytes[0] = std::move(answers[0].bytes);
+    segment.bytes[1] = std::move(answers[1].bytes);
+    emit(std::move(segment));
+  }
+}
+
+bool RemoteFileLayer::resolve_step() {
+  if (!in_span_) {
+    if (spans_.empty()) return false;
+    Span span = spans_.front();
+    spans_.pop_front();
+    ask_spans_ahead();
+    std::array<Answer, 2> answers = take_both(span.ids);
+    span_differing_.clear();
+    add_differing({std::move(answers[0].digests), std::move(answers[1].digests)}, span.start,
+                  level_sizes[0], span_differing_);
+    span_done_ = 0;
+    span_end_ = span.start + span.blocks * level_sizes[0];
+    in_span_ = true;
+  }
+  if (span_done_ == span_differing_.size()) {
+    emit({frontier_, span_end_, false, {}});
+    in_span_ = false;
+    return true;
+  }
+  std::size_t count = std::min(differing_together, span_differing_.size() - span_done_);
+  std::vector<std::int64_t> blocks(
+      span_differing_.begin() + static_cast<std::ptrdiff_t>(span_done_),
+      span_differing_.begin() + static_cast<std::ptrdiff_t>(span_done_ + count));
+  span_done_ += count;
+  resolve_differing(blocks);
+  // What agreed in the last block resolved is known too.
+  emit({frontier_, blocks.back() + level_sizes[0], false, {}});
+  return true;
+}
+
+void RemoteFileLayer::resolve_to(std::int64_t end) {
+  while (frontier_ < end && !fault_) {
+    try {
+      if (!resolve_step()) break;
+    } catch (const SideFault& fault) {
+      fault_ = Fault{fault.side, fault.error, fault.cause};
+      // Nothing more is asked of either end: each link is ended.
+      for (Source& source : sources_) {
+        if (source.handle->link) source.handle->link->end(0);
+      }
+    }
+  }
+}
+
+void RemoteFileLayer::drop_before(std::int64_t offset) {
+  while (!segments_.empty() && segments_.front().end <= offset)
+    segments_.pop_front();
+}
+
+platform::ReadResult RemoteFileLayer::read_at(int fd, std::int64_t offset, unsigned char* buffer,
+                                              std::size_t size) {
+  if (!started_) start();
+  int side = side_of(fd);
+  if (side < 0) return {0, EBADF};
+  Handle& file = handle(fd);
+  auto wanted = static_cast<std::int64_t>(size);
+  std::int64_t from = offset - file.base;
+  if (from < 0) {
+    cause_ = file.name + ": read before the compared range";
+    return {0, EIO};
+  }
+  std::int64_t end = saturated_sum(from, wanted);
+  std::int64_t needed = std::min(end, cover_end_);
+  resolve_to(needed);
+  if (fault_ && frontier_ < needed && fault_->side == side) {
+    cause_ = fault_->cause;
+    return {0, fault_->error};
+  }
+  std::memset(buffer, 0, size);
+  for (const Segment& segment : segments_) {
+    if (segment.start >= end) break;
+    if (!segment.differs || segment.end <= from) continue;
+    std::int64_t first = std::max(segment.start, from);
+    std::int64_t last = std::min(segment.end, end);
+    std::memcpy(buffer + (first - from),
+                segment.bytes[static_cast<std::size_t>(side)].data() + (first - segment.start),
+                static_cast<std::size_t>(last - first));
+  }
+  last_read_[static_cast<std::size_t>(side)] = from;
+  drop_before(std::min(last_read_[0], last_read_[1]));
+  return {static_cast<std::size_t>(std::clamp<std::int64_t>(file.length - offset, 0, wanted)), 0};
+}
+
+platform::Extent RemoteFileLayer::extent_at(int fd, std::int64_t offset) {
+  if (!started_) start();
+  if (side_of(fd) < 0) return {false, largest};
+  const std::int64_t base = handle(fd).base;
+  std::int64_t from = offset - base;
+  if (from < 0) return {false, base};
+  // Past what is digested both read as nothing to compare.
+  if (from >= cover_end_) return {true, largest};
+  resolve_to(from + 1);
+  if (frontier_ <= from) return {false, offset + 1};
+  for (const Segment& segment : segments_) {
+    if (segment.end <= from) continue;
+    if (segment.differs) return {false, base + segment.end};
+    return {true, segment.end == cover_end_ ? largest : base + segment.end};
+  }
+  return {false, offset + 1};
+}
+
+}  // namespace compare

@@ -1,0 +1,137 @@
+// The file layer of a comparison in which a file lies on another host. Both files are
+// digested block by block at their own ends, level by level, and only where the digests
+// differ do bytes travel; every block whose digests agree reads as zeros in both files,
+// as a hole, so that the scan passes over it as over a hole and finds exactly the
+// differences that reading both files whole would find.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compare/block_digests.h"
+#include "compare/file_access.h"
+#include "compare/remote_link.h"
+#include "compare/remote_name.h"
+
+namespace compare {
+
+// Whether either name is one of a file on another host.
+bool names_remote_file(const std::string& file1_name, const std::string& file2_name);
+
+class RemoteFileLayer final : public FileLayer {
+ public:
+  explicit RemoteFileLayer(RemoteSettings settings);
+  ~RemoteFileLayer() override;
+
+  platform::OpenResult open(const std::string& name, platform::OpenAs as) override;
+  platform::LengthResult length(int fd) override;
+  platform::ReadResult read_at(int fd, std::int64_t offset, unsigned char* buffer,
+                               std::size_t size) override;
+  platform::ReadResult read_next(int fd, unsigned char* buffer, std::size_t size) override;
+  platform::Extent extent_at(int fd, std::int64_t offset) override;
+  void close(int fd) override;
+  std::string failure_cause() const override { return cause_; }
+  void will_read(int fd, std::int64_t from, std::int64_t to) override;
+
+ private:
+  struct Handle {
+    std::string name;
+    int fd = -1;  // of a local file
+    std::unique_ptr<RemoteLink> link;
+    std::int64_t length = 0;
+    bool open = false;
+    // Where the scan's offset 0 lies in the file (a skip, a start offset), and how far
+    // it reads; -1: not told.
+    std::int64_t base = 0;
+    std::int64_t reads_to = -1;
+  };
+  // What a source is asked for: digests of blocks, or bytes.
+  struct Ask {
+    bool bytes = false;
+    std::int64_t offset = 0;
+    std::int64_t block_size = 0;  // digests
+    std::int64_t count = 0;       // of blocks, or of bytes
+  };
+  struct Answer {
+    std::vector<remote::Digest> digests;
+    std::vector<unsigned char> bytes;
+  };
+  // One side of the comparison: a local file digested here, or a link.
+  struct Source {
+    Handle* handle = nullptr;
+    std::unique_ptr<BlockDigester> digester;  // local
+    std::int64_t next_id = 0;
+    std::deque<std::pair<std::int64_t, Ask>> waiting;  // asked, not yet answered
+    std::map<std::int64_t, Answer> answered;           // answered before they were needed
+  };
+  // A stretch of the files whose digests agree (no bytes), or one that differs and whose
+  // bytes are held for both.
+  struct Segment {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    bool differs = false;
+    std::vector<unsigned char> bytes[2];
+  };
+  struct Fault {
+    int side = 0;
+    int error = 0;
+    std::string cause;  // empty for a local read error, told by its errno alone
+  };
+
+  Handle& handle(int fd) { return *handles_.at(static_cast<std::size_t>(fd)); }
+  // Sets up the two sources from the files open now; false on a fault.
+  bool start();
+  std::int64_t submit(int side, const Ask& ask);
+  Answer take(int side, std::int64_t id);
+  // The answers to one ask of each side, the local ones taken first, while the other end
+  // works on its own.
+  std::array<Answer, 2> take_both(const std::array<std::int64_t, 2>& ids);
+  std::array<std::int64_t, 2> submit_both(const Ask& ask);
+  // Resolves the next blocks of the current span (a few of those that differ, with the
+  // agreeing ones before them); false at the end of what is covered.
+  bool resolve_step();
+  void resolve_differing(const std::vector<std::int64_t>& blocks);
+  void ask_spans_ahead();
+  void emit(Segment segment);
+  // Resolves until everything below end is known, or a fault stops it.
+  void resolve_to(std::int64_t end);
+  void drop_before(std::int64_t offset);
+  int side_of(int fd) const;
+
+  RemoteSettings settings_;
+  std::vector<std::unique_ptr<Handle>> handles_;
+  std::map<std::string, std::unique_ptr<RemoteLink>> parked_;  // links of the existence check
+  std::string cause_;
+
+  bool started_ = false;
+  std::array<Source, 2> sources_;
+  std::optional<Fault> fault_;
+  // What is digested, in offsets of the scan: from 0 (each file's base) to cover_end_.
+  std::int64_t cover_end_ = 0;
+  struct Span {
+    std::int64_t start = 0;
+    std::int64_t blocks = 0;
+    std::array<std::int64_t, 2> ids{};
+  };
+  std::deque<Span> spans_;  // asked for at the first level, not yet resolved
+  // The span being resolved: where it ends, its first-level blocks that differ, and how
+  // many of those are resolved.
+  bool in_span_ = false;
+  std::int64_t span_end_ = 0;
+  std::vector<std::int64_t> span_differing_;
+  std::size_t span_done_ = 0;
+  std::int64_t next_span_ = 0;
+  std::int64_t span_blocks_ = 0;
+  // In offsets of the scan, from each file's base.
+  std::deque<Segment> segments_;
+  std::int64_t frontier_ = 0;  // every offset below it is resolved
+  std::array<std::int64_t, 2> last_read_{};
+};
+
+}  // namespace compare
