@@ -48,5 +48,58 @@ INSTANTIATE_TEST_SUITE_P(Bytes, CursorReport, testing::ValuesIn(report_cases),
                            return std::string(info.param.name);
                          });
 
+// The grammar read from the start of bytes: how much more may still make a report.
+struct MatchCase {
+  const char* name;
+  std::string bytes;
+  CursorReportMatch::Kind kind;
+  std::size_t length;  // whole: the bytes the report takes
+  CursorPosition position;
+};
+
+using Kind = CursorReportMatch::Kind;
+
+const MatchCase match_cases[] = {
+    {"EscapeAlone", "\x1b", Kind::incomplete, 0, {}},
+    {"EscapeBracket", "\x1b[", Kind::incomplete, 0, {}},
+    {"RowDigits", "\x1b[12", Kind::incomplete, 0, {}},
+    {"RowAndSemicolon", "\x1b[12;", Kind::incomplete, 0, {}},
+    {"ColumnDigits", "\x1b[12;4", Kind::incomplete, 0, {}},
+    {"SixDigitRowGoingOn", "\x1b[123456", Kind::incomplete, 0, {}},
+    {"Whole", "\x1b[12;40R", Kind::whole, 8, {Row(12), Column(40)}},
+    {"WholeWithKeysAfterIt", "\x1b[1;2Rab", Kind::whole, 6, {Row(1), Column(2)}},
+    {"SixDigitsEach", "\x1b[999999;999999R", Kind::whole, 16, {Row(999999), Column(999999)}},
+    {"LeadingZeros", "\x1b[007;010R", Kind::whole, 10, {Row(7), Column(10)}},
+    {"NotEscape", "a\x1b[1;2R", Kind::none, 0, {}},
+    {"Empty", "", Kind::none, 0, {}},
+    {"ArrowKey", "\x1b[A", Kind::none, 0, {}},
+    {"AltLetter", "\x1bx", Kind::none, 0, {}},
+    {"Ss3Key", "\x1bOP", Kind::none, 0, {}},
+    {"NoRowDigits", "\x1b[;5R", Kind::none, 0, {}},
+    {"NoColumnDigits", "\x1b[5;R", Kind::none, 0, {}},
+    {"KeyWithModifier", "\x1b[1;5P", Kind::none, 0, {}},
+    {"RowOnlyThenR", "\x1b[12R", Kind::none, 0, {}},
+    {"SevenDigitRow", "\x1b[1234567;1R", Kind::none, 0, {}},
+    {"SevenDigitColumn", "\x1b[1;1234567R", Kind::none, 0, {}},
+};
+
+class CursorReportGrammar : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(CursorReportGrammar, TellsWholeIncompleteOrNone) {
+  const MatchCase& c = GetParam();
+  CursorReportMatch match = match_cursor_report(c.bytes);
+  EXPECT_EQ(match.kind, c.kind);
+  if (c.kind == Kind::whole) {
+    EXPECT_EQ(match.length, c.length);
+    EXPECT_EQ(match.position.row, c.position.row);
+    EXPECT_EQ(match.position.column, c.position.column);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, CursorReportGrammar, testing::ValuesIn(match_cases),
+                         [](const testing::TestParamInfo<MatchCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace platform
