@@ -10,21 +10,16 @@
 
 #include "platform/cursor_report.h"
 #include "platform/key_input.h"
+#include "platform/late_answer_filter.h"
 
 namespace platform {
 
 // Reads the input terminal of the terminal session (terminal_signals.h). An answer to a
 // cursor query that comes after the query stopped waiting for it (a slow link) is still
-// taken out of the keys for a while, whole or in pieces: it is never a key, and the end
-// of the session waits for it, so that it is not left for the shell.
+// taken out of the keys for a while (LateAnswerFilter): it is never a key, and the end of
+// the session waits for it, so that it is not left for the shell.
 class TerminalByteInput final : public KeyInput {
  public:
-  // How long after a query its answer is still looked for.
-  static constexpr std::int64_t answer_window_ms = 1000;
-  // How long the start of an answer (ESC, ESC [ 12, ...) waits for the rest of itself
-  // while an answer is looked for; then it is keys.
-  static constexpr std::int64_t answer_gap_ms = 250;
-
   TerminalByteInput() = default;
   TerminalByteInput(const TerminalByteInput&) = delete;
   TerminalByteInput& operator=(const TerminalByteInput&) = delete;
@@ -54,24 +49,12 @@ class TerminalByteInput final : public KeyInput {
   void clear();
 
  private:
-  // Reads what the terminal holds, as far as the room taken up front allows.
+  // Reads what the terminal holds, as far as the room taken up front allows, and takes
+  // the answers looked for out of what is held.
   void fill();
-  // Takes the answers looked for out of the bytes read; the last one is kept.
-  void cut_answers();
-  bool answer_looked_for(std::int64_t now_ms);
-  // How many of the bytes read read_now may give: all but the start of an answer that
-  // may still be completed.
-  std::size_t givable(std::int64_t now_ms);
-  // When bytes held back as the start of an answer become keys.
-  std::int64_t hold_end_ms() const;
+  void read_waiting();
 
-  std::string pending_;  // read from the terminal, not yet given
-  // The first bytes of pending_, read before the last query was sent: no answer's start.
-  std::size_t typed_before_query_ = 0;
-  std::int64_t answers_due_ = 0;
-  std::int64_t answer_window_end_ms_ = 0;
-  std::int64_t last_arrival_ms_ = 0;
-  std::optional<CursorPosition> last_answer_;
+  LateAnswerFilter filter_;
   bool hung_up_ = false;
 };
 
