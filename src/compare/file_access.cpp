@@ -218,7 +218,9 @@ void ComparedFiles::read_window(Side side, std::int64_t offset) {
 
 void ComparedFiles::read_beside() {
   for (File& file : files_) {
-    if (!file.reader) file.reader = std::make_unique<ReaderThread>(layer_);
+    if (file.reader || !file.ahead.usable()) continue;
+    file.reader = std::make_unique<ReaderThread>(layer_);
+    file.ahead = ReadAhead(file.ahead.size() / 2, window_size);
   }
 }
 

@@ -160,6 +160,7 @@ class ComparedFiles {
   // From here on each file's next stretch is read on a thread of its own while the scan
   // compares the one before (the layer must take reads from another thread). Where no
   // thread or buffer can be had, the reads are made as before.
+  // The read-ahead is then made of two buffers of half the size, which hold what one did.
   void read_beside();
   // A read of the scan's own that takes this long stops the reads beside until one is fast.
   static constexpr std::int64_t slow_read_ms = 3;

@@ -21,7 +21,7 @@ class Console {
   static constexpr std::size_t spare_piece_size = 128;
   // The buffer goes to the sink once it holds send_size bytes; a send is never more than
   // largest_send but for a piece longer than the spare room (a long name).
-  static constexpr std::size_t send_size = std::size_t{1} << 18;
+  static constexpr std::size_t send_size = std::size_t{1} << 17;
   static constexpr std::size_t largest_send = send_size + 1024;
 
   // Redirected output when screen is null; otherwise every byte goes through the screen.

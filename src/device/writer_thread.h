@@ -15,9 +15,10 @@ namespace device {
 
 class WriterThreadSink final : public OutputSink {
  public:
-  // Two blocks: one being written while the other waits its turn; a third would only hold
-  // more memory, since the run makes them faster than they go out or it does not wait.
-  static constexpr std::size_t blocks = 2;
+  // One block, written while the run fills its own buffer with the next: the two overlap,
+  // and a second block would only hold more memory, since either the run makes its blocks
+  // faster than they go out (and waits whatever the depth) or it never waits.
+  static constexpr std::size_t blocks = 1;
 
   // target: the descriptor written, and what a failure means, told on the run's side at
   // the next write or settle. block_size: the largest write taken whole; a larger one is

@@ -43,7 +43,7 @@ void append_json_string(std::string_view bytes, std::string& out);
 
 class Listing {
  public:
-  static constexpr std::size_t block_size = std::size_t{1} << 18;
+  static constexpr std::size_t block_size = std::size_t{1} << 17;
 
   Listing(Format format, device::OutputSink& sink);
   Listing(const Listing&) = delete;
