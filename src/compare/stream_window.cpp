@@ -42,7 +42,7 @@ StreamWindow::Window StreamWindow::window_at(FileLayer& layer, int fd, std::int6
     start_ = held_end;
     while (!ended_ && start_ < offset) {
       std::size_t room =
-          static_cast<std::size_t>(std::min<std::int64_t>(offset - start_, capacity_));
+          static_cast<std::size_t>(std::min(offset - start_, static_cast<std::int64_t>(capacity_)));
       int error = 0;
       if (!read_more(layer, fd, room, error)) return {nullptr, error, start_};
       start_ += static_cast<std::int64_t>(count_);

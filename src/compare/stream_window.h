@@ -19,7 +19,7 @@ class StreamWindow {
   static constexpr std::size_t default_capacity = std::size_t{128} * 1024;
 
   // capacity holds at least two windows.
-  StreamWindow(std::size_t window_size, std::size_t capacity = default_capacity);
+  explicit StreamWindow(std::size_t window_size, std::size_t capacity = default_capacity);
 
   struct Window {
     const unsigned char* bytes = nullptr;  // window_size bytes, 0 past the stream's end

@@ -7,7 +7,6 @@ namespace report {
 
 namespace {
 
-constexpr std::uint64_t low_bits = 0x0101010101010101;
 constexpr std::uint64_t high_bits = 0x8080808080808080;
 
 std::uint64_t load(const unsigned char* p) {
