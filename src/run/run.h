@@ -71,8 +71,9 @@ struct RunOutcome {
 
   // A file ended during the scan, shorter than it was measured: scan_end is not known.
   bool file_ended = false;
-  // Error lines of a classic run, for standard error after its report (the report itself
-  // says nothing of them).
+  // Error lines of a classic run that its report says nothing of (a file cut during the
+  // run), for standard error after the run wherever the report went; unlike the reasons,
+  // which only a report that went elsewhere than the terminal needs.
   std::vector<std::string> classic_errors;
   // The link to another host failed: the run ends with status 2 whatever the options.
   bool link_fault = false;
