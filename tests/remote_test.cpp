@@ -144,8 +144,19 @@ const PairCase pair_cases[] = {
 };
 
 const std::vector<std::string> formats[] = {
-    {}, {"--format=plain"}, {"--format=json"}, {"--format=ranges"}, {"--quiet"}, {"--exit-code"},
+    {},        {"--format=plain"}, {"--format=json"}, {"--format=ranges"}, {"--format=hex"},
+    {"--map"}, {"--summary"},      {"--quiet"},       {"--exit-code"},
 };
+
+// The summary's time and rate, which no two runs share.
+std::string without_times(std::string text) {
+  for (std::size_t at = text.find("  time: "); at != std::string::npos;
+       at = text.find("  time: ", at)) {
+    std::size_t end = text.find('\n', at);
+    text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  return text;
+}
 
 class RemotePairTest : public RemoteTest, public ::testing::WithParamInterface<PairCase> {};
 
@@ -171,7 +182,11 @@ TEST_P(RemotePairTest, ReportsWhatALocalRunReports) {
       replace_all(*text, remote_two, two);
       if (pair.both_remote) replace_all(*text, remote_one, one);
     }
-    if (format.empty() || format[0] == "--exit-code") {
+    for (RunResult* result : {&local, &remote}) {
+      result->output = without_times(result->output);
+      result->errors = without_times(result->errors);
+    }
+    if (format.empty() || format[0] == "--exit-code" || format[0] == "--summary") {
       EXPECT_NE(remote.output.find("Now Comparing..."), std::string::npos);
       remote.output = without_name_line(remote.output);
       local.output = without_name_line(local.output);

@@ -29,6 +29,7 @@ class BlockDigester {
   int read(std::int64_t offset, unsigned char* buffer, std::int64_t size);
 
   std::int64_t length() const { return length_; }
+  int fd() const { return fd_; }
 
  private:
   int fd_;

@@ -39,13 +39,6 @@ std::int64_t saturated_sum(std::int64_t a, std::int64_t b) {
   return a > largest - b ? largest : a + b;
 }
 
-// A fault of one side, found while resolving.
-struct SideFault {
-  int side;
-  int error;
-  std::string cause;
-};
-
 }  // namespace
 
 bool names_remote_file(const std::string& file1_name, const std::string& file2_name) {
@@ -181,7 +174,9 @@ std::int64_t RemoteFileLayer::submit(int side, const Ask& asked) {
   ask.offset += source.handle->base;
   if (RemoteLink* link = source.handle->link.get()) {
     try {
-      if (ask.bytes) {
+      if (ask.extent) {
+        link->send(remote::FrameType::extent_request, remote::extent_request_payload(ask.offset));
+      } else if (ask.bytes) {
         link->send(remote::FrameType::read_request,
                    remote::read_request_payload({ask.offset, ask.count}));
       } else {
@@ -236,7 +231,10 @@ RemoteFileLayer::Answer RemoteFileLayer::take(int side, std::int64_t id) {
                         link.name().host + ": read error at offset " +
                             std::to_string(failure.offset) + ": " + failure.text};
       }
-      if (ask.bytes) {
+      if (ask.extent) {
+        remote::Stretch stretch = remote::read_extent(frame, ask.offset);
+        answer.stretch = {stretch.hole, stretch.end};
+      } else if (ask.bytes) {
         if (frame.type != remote::FrameType::data ||
             frame.payload.size() > static_cast<std::size_t>(ask.count))
           throw remote::ProtocolError("an answer that was not asked for");
@@ -283,7 +281,7 @@ void RemoteFileLayer::ask_spans_ahead() {
     Span span;
     span.start = next_span_;
     span.blocks = blocks;
-    span.ids = submit_both({false, next_span_, level_sizes[0], blocks});
+    span.ids = submit_both({false, false, next_span_, level_sizes[0], blocks});
     spans_.push_back(span);
     next_span_ += blocks * level_sizes[0];
     span_blocks_ = std::min(span_blocks_ * 2, last_span_blocks);
@@ -317,7 +315,8 @@ void RemoteFileLayer::resolve_differing(const std::vector<std::int64_t>& blocks)
   for (std::size_t level = 1; level < level_sizes.size(); ++level) {
     std::vector<std::array<std::int64_t, 2>> ids;
     for (std::int64_t parent : parents)
-      ids.push_back(submit_both({false, parent, level_sizes[level], remote::blocks_per_split}));
+      ids.push_back(
+          submit_both({false, false, parent, level_sizes[level], remote::blocks_per_split}));
     std::vector<std::int64_t> differing;
     for (std::size_t i = 0; i < parents.size(); ++i) {
       std::array<Answer, 2> answers = take_both(ids[i]);
@@ -339,7 +338,7 @@ void RemoteFileLayer::resolve_differing(const std::vector<std::int64_t>& blocks)
   }
   std::vector<std::array<std::int64_t, 2>> ids;
   for (auto [start, end] : runs)
-    ids.push_back(submit_both({true, start, 0, end - start}));
+    ids.push_back(submit_both({false, true, start, 0, end - start}));
   for (std::size_t i = 0; i < runs.size(); ++i) {
     std::array<Answer, 2> answers = take_both(ids[i]);
     emit({frontier_, runs[i].first, false, {}});
@@ -385,12 +384,16 @@ void RemoteFileLayer::resolve_to(std::int64_t end) {
     try {
       if (!resolve_step()) break;
     } catch (const SideFault& fault) {
-      fault_ = Fault{fault.side, fault.error, fault.cause};
-      // Nothing more is asked of either end: each link is ended.
-      for (Source& source : sources_) {
-        if (source.handle->link) source.handle->link->end(0);
-      }
+      record_fault(fault);
     }
+  }
+}
+
+void RemoteFileLayer::record_fault(const SideFault& fault) {
+  fault_ = Fault{fault.side, fault.error, fault.cause};
+  // Nothing more is asked of either end: each link is ended.
+  for (Source& source : sources_) {
+    if (source.handle->link) source.handle->link->end(0);
   }
 }
 
@@ -435,20 +438,21 @@ platform::ReadResult RemoteFileLayer::read_at(int fd, std::int64_t offset, unsig
 
 platform::Extent RemoteFileLayer::extent_at(int fd, std::int64_t offset) {
   if (!started_) start();
-  if (side_of(fd) < 0) return {false, largest};
-  const std::int64_t base = handle(fd).base;
-  std::int64_t from = offset - base;
-  if (from < 0) return {false, base};
-  // Past what is digested both read as nothing to compare.
-  if (from >= cover_end_) return {true, largest};
-  resolve_to(from + 1);
-  if (frontier_ <= from) return {false, offset + 1};
-  for (const Segment& segment : segments_) {
-    if (segment.end <= from) continue;
-    if (segment.differs) return {false, base + segment.end};
-    return {true, segment.end == cover_end_ ? largest : base + segment.end};
+  int side = side_of(fd);
+  if (side < 0) return {false, largest};
+  Handle& file = handle(fd);
+  if (!file.link) return platform::extent_at(file.fd, offset);
+  // After a fault all is data: the read that follows tells the fault.
+  if (fault_) return {false, offset + 1};
+  try {
+    Ask ask;
+    ask.extent = true;
+    ask.offset = offset - file.base;  // in the offsets of the scan, as every ask
+    return take(side, submit(side, ask)).stretch;
+  } catch (const SideFault& fault) {
+    record_fault(fault);
+    return {false, offset + 1};
   }
-  return {false, offset + 1};
 }
 
 }  // namespace compare

@@ -1,8 +1,8 @@
 // The file layer of a comparison in which a file lies on another host. Both files are
 // digested block by block at their own ends, level by level, and only where the digests
 // differ do bytes travel; every block whose digests agree reads as zeros in both files,
-// as a hole, so that the scan passes over it as over a hole and finds exactly the
-// differences that reading both files whole would find.
+// so that the scan finds exactly the differences that reading both files whole would find.
+// Holes are each file's own, asked of its end: the scan passes over the same ones.
 #pragma once
 
 #include <array>
@@ -53,12 +53,14 @@ class RemoteFileLayer final : public FileLayer {
   };
   // What a source is asked for: digests of blocks, or bytes.
   struct Ask {
+    bool extent = false;  // the stretch at offset, as the file system tells it
     bool bytes = false;
     std::int64_t offset = 0;
     std::int64_t block_size = 0;  // digests
     std::int64_t count = 0;       // of blocks, or of bytes
   };
   struct Answer {
+    platform::Extent stretch;
     std::vector<remote::Digest> digests;
     std::vector<unsigned char> bytes;
   };
@@ -77,6 +79,12 @@ class RemoteFileLayer final : public FileLayer {
     std::int64_t end = 0;
     bool differs = false;
     std::vector<unsigned char> bytes[2];
+  };
+  // A fault of one side, thrown while resolving.
+  struct SideFault {
+    int side;
+    int error;
+    std::string cause;
   };
   struct Fault {
     int side = 0;
@@ -102,6 +110,7 @@ class RemoteFileLayer final : public FileLayer {
   // Resolves until everything below end is known, or a fault stops it.
   void resolve_to(std::int64_t end);
   void drop_before(std::int64_t offset);
+  void record_fault(const SideFault& fault);
   int side_of(int fd) const;
 
   RemoteSettings settings_;

@@ -79,13 +79,20 @@ void expect_type(const Frame& frame, FrameType type) {
 }
 
 bool sent_to(FrameType type, Direction direction) {
-  auto code = static_cast<std::uint8_t>(type);
-  if (code >= static_cast<std::uint8_t>(FrameType::greeting) &&
-      code <= static_cast<std::uint8_t>(FrameType::read_failed))
-    return direction == Direction::to_client;
-  if (code == static_cast<std::uint8_t>(FrameType::digest_request) ||
-      code == static_cast<std::uint8_t>(FrameType::read_request))
-    return direction == Direction::to_server;
+  switch (type) {
+    case FrameType::greeting:
+    case FrameType::opened:
+    case FrameType::open_failed:
+    case FrameType::digests:
+    case FrameType::data:
+    case FrameType::read_failed:
+    case FrameType::extent:
+      return direction == Direction::to_client;
+    case FrameType::digest_request:
+    case FrameType::read_request:
+    case FrameType::extent_request:
+      return direction == Direction::to_server;
+  }
   return false;
 }
 
@@ -137,6 +144,10 @@ std::size_t max_payload(FrameType type) {
       return 8 + 8 + 4;
     case FrameType::read_request:
       return 8 + 4;
+    case FrameType::extent_request:
+      return 8;
+    case FrameType::extent:
+      return 1 + 8;
   }
   return 0;
 }
@@ -341,6 +352,39 @@ ReadRequest read_read_request(const Frame& frame) {
   if (request.offset > std::numeric_limits<std::int64_t>::max() - request.size)
     throw ProtocolError("a read out of bounds");
   return request;
+}
+
+std::vector<unsigned char> extent_request_payload(std::int64_t offset) {
+  PayloadWriter writer;
+  writer.i64(offset);
+  return writer.take();
+}
+
+std::int64_t read_extent_request(const Frame& frame) {
+  expect_type(frame, FrameType::extent_request);
+  PayloadReader reader(frame);
+  std::int64_t offset = reader.i64();
+  reader.expect_done();
+  if (offset < 0) throw ProtocolError("a negative offset");
+  return offset;
+}
+
+std::vector<unsigned char> extent_payload(const Stretch& stretch) {
+  PayloadWriter writer;
+  writer.u8(stretch.hole ? 1 : 0);
+  writer.i64(stretch.end);
+  return writer.take();
+}
+
+Stretch read_extent(const Frame& frame, std::int64_t offset) {
+  expect_type(frame, FrameType::extent);
+  PayloadReader reader(frame);
+  std::uint8_t hole = reader.u8();
+  Stretch stretch{hole == 1, reader.i64()};
+  reader.expect_done();
+  if (hole > 1) throw ProtocolError("a stretch of unknown kind");
+  if (stretch.end <= offset) throw ProtocolError("a stretch that ends before its offset");
+  return stretch;
 }
 
 }  // namespace compare::remote

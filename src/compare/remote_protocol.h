@@ -54,6 +54,9 @@ enum class FrameType : std::uint8_t {
   // from the client
   digest_request = 7,  // offset, block size, count
   read_request = 8,    // offset, size
+  extent_request = 9,  // offset
+  // from the server
+  extent = 10,  // hole or data, and where it ends, as the file system tells it
 };
 
 // Which end reads the frames: each accepts only the types the other end sends.
@@ -136,5 +139,17 @@ struct ReadRequest {
 };
 std::vector<unsigned char> read_request_payload(const ReadRequest& request);
 ReadRequest read_read_request(const Frame& frame);
+
+// The stretch of the file that holds an offset: data, or a hole up to the next data (one
+// with no data after it reaches the largest offset).
+std::vector<unsigned char> extent_request_payload(std::int64_t offset);
+std::int64_t read_extent_request(const Frame& frame);
+struct Stretch {
+  bool hole = false;
+  std::int64_t end = 0;
+};
+std::vector<unsigned char> extent_payload(const Stretch& stretch);
+// A stretch that ends at or before the offset asked about is refused.
+Stretch read_extent(const Frame& frame, std::int64_t offset);
 
 }  // namespace compare::remote

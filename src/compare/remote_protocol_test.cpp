@@ -195,5 +195,20 @@ TEST(ReadRequestTest, KeepsWithinItsBounds) {
   }
 }
 
+TEST(ExtentTest, SaysHoleOrDataUpToAnOffsetPastTheOneAsked) {
+  Stretch hole = read_extent(frame_of(FrameType::extent, extent_payload({true, 8192})), 4096);
+  EXPECT_TRUE(hole.hole);
+  EXPECT_EQ(hole.end, 8192);
+  EXPECT_FALSE(read_extent(frame_of(FrameType::extent, extent_payload({false, 1})), 0).hole);
+  EXPECT_THROW(read_extent(frame_of(FrameType::extent, extent_payload({true, 4096})), 4096),
+               ProtocolError);
+  EXPECT_THROW(read_extent(frame_of(FrameType::extent, {2, 0, 0, 1, 0, 0, 0, 0, 0}), 0),
+               ProtocolError);
+  EXPECT_EQ(read_extent_request(frame_of(FrameType::extent_request, extent_request_payload(77))),
+            77);
+  EXPECT_THROW(read_extent_request(frame_of(FrameType::extent_request, extent_request_payload(-1))),
+               ProtocolError);
+}
+
 }  // namespace
 }  // namespace compare::remote

@@ -35,6 +35,13 @@ bool answer(int out, BlockDigester& digester, const remote::Frame& frame) {
     auto level = static_cast<std::size_t>(remote::level_of(request.block_size));
     return send(out, FrameType::digests, remote::digests_payload(result.digests, level));
   }
+  if (frame.type == FrameType::extent_request) {
+    std::int64_t offset = remote::read_extent_request(frame);
+    platform::Extent extent = platform::extent_at(digester.fd(), offset);
+    // An answer that says nothing of the offset would be refused: all is data then.
+    if (extent.end <= offset) extent = {false, offset + 1};
+    return send(out, FrameType::extent, remote::extent_payload({extent.hole, extent.end}));
+  }
   remote::ReadRequest request = remote::read_read_request(frame);
   std::int64_t size = std::clamp<std::int64_t>(digester.length() - request.offset, 0, request.size);
   std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
