@@ -30,8 +30,11 @@ struct ModeCase {
 
 struct ZerosCase {
   const char* name;
-  bool sparse;           // the zeros are a hole, which the scan asks about instead of reading
-  std::int64_t stop_at;  // the run stops before its first read or data seek from here on
+  bool sparse;  // the zeros are a hole, which the scan asks about instead of reading
+  // The run stops before its first read (or, for a hole, the question about holes) from
+  // here on. A hole's stop is not at a read: one made beside the scan, ahead of it, could
+  // stop the run after the scan has asked about the hole.
+  std::int64_t stop_at;
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) {
@@ -61,11 +64,12 @@ class CutFileTest : public DuoscanTest,
   }
 
   // Runs duoscan on the pair, cutting one.bin while the run is stopped.
-  RunResult run_with_cut(const std::vector<std::string>& options, std::int64_t stop_at) {
+  RunResult run_with_cut(const std::vector<std::string>& options, const ZerosCase& zeros) {
+    const std::int64_t stop_at = zeros.stop_at;
     RunRequest asked = request(options);
     asked.arguments.push_back("one.bin");
     asked.arguments.push_back("two.bin");
-    asked.environment = stop_reading_at(stop_at);
+    asked.environment = zeros.sparse ? stop_seeking_at(stop_at) : stop_reading_at(stop_at);
     RunningDuoscan running(asked);
     RunResult result;
     if (!running.wait_until_stopped(20000)) {
@@ -87,7 +91,7 @@ class CutFileTest : public DuoscanTest,
 TEST_P(CutFileTest, TheRunSaysWhereTheFileEndedAndComparesNothingPastIt) {
   const auto& [zeros, mode] = GetParam();
   make_pair(zeros.sparse);
-  RunResult result = run_with_cut(mode.options, zeros.stop_at);
+  RunResult result = run_with_cut(mode.options, zeros);
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_status, mode.status);
   EXPECT_EQ(result.errors, ended_line);

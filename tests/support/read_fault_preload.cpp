@@ -3,11 +3,10 @@
 //   READ_DELAY_MS="n": every pread first waits n milliseconds, as on a slow disk.
 //   READ_STARTED="path": the first pread makes an empty file there before it waits, so
 //   that a test knows the program has come as far as reading.
-//   READ_STOP="offset": the first pread, or lseek for data, at or past offset first stops
-//   the process (SIGSTOP), so that a test can change the files while it waits and then
-//   let it go on (SIGCONT).
-//   PIPE_FAILURE="errno@count": once reads of pipes have given count bytes, the next read of
-//   a pipe fails with errno, as a stream that breaks off would.
+//   READ_STOP="offset": the first pread at or past offset first stops the process
+//   (SIGSTOP), so that a test can change the files while it waits and then let it go on
+//   (SIGCONT). SEEK_STOP="offset": the same at the first lseek for data (SEEK_DATA).
+//   Only the first of those calls stops, whichever thread makes it.
 // Without any of them every read goes through as it is.
 //
 // Both entry points, pread and pread64 (and lseek and lseek64), are defined here: the renaming of
@@ -22,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -31,7 +31,9 @@ int failing_errno = 0;
 long long failing_offset = 0;
 long delay_ms = 0;
 const char* started_path = nullptr;
-long long stop_offset = -1;  // -1: no stop, or the stop has been made
+// -1: no stop there. Either becomes -1 once the stop has been made.
+std::atomic<long long> read_stop{-1};
+std::atomic<long long> seek_stop{-1};
 int pipe_errno = 0;
 long long pipe_failing_count = 0;
 long long pipe_bytes = 0;  // given by reads of pipes so far
@@ -49,13 +51,16 @@ __attribute__((constructor)) void read_settings() {
     pipe_errno = static_cast<int>(std::strtol(failure, &at, 10));
     if (at != nullptr && *at == '@') pipe_failing_count = std::strtoll(at + 1, nullptr, 10);
   }
-  if (const char* stop = std::getenv("READ_STOP")) stop_offset = std::strtoll(stop, nullptr, 10);
+  if (const char* stop = std::getenv("READ_STOP")) read_stop = std::strtoll(stop, nullptr, 10);
+  if (const char* stop = std::getenv("SEEK_STOP")) seek_stop = std::strtoll(stop, nullptr, 10);
 }
 
-// The first call at or past the stop offset stops the process until it is continued.
-void stop_once_at(long long offset) {
-  if (stop_offset < 0 || offset < stop_offset) return;
-  stop_offset = -1;
+// The first call at or past stop's offset stops the process until it is continued.
+void stop_once_at(std::atomic<long long>& stop, long long offset) {
+  long long at = stop.load();
+  if (at < 0 || offset < at || !stop.compare_exchange_strong(at, -1)) return;
+  read_stop = -1;
+  seek_stop = -1;
   int saved = errno;
   ::kill(::getpid(), SIGSTOP);
   errno = saved;
@@ -63,7 +68,7 @@ void stop_once_at(long long offset) {
 
 // Waits as configured; whether a read at offset is to fail, with errno set when it is.
 bool fails_at(long long offset) {
-  stop_once_at(offset);
+  stop_once_at(read_stop, offset);
   if (started_path != nullptr) {
     int saved = errno;
     int fd = ::open(started_path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -107,14 +112,14 @@ extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" off_t lseek(int fd, off_t offset, int whence) {
   static off_t (*next)(int, off_t, int) = nullptr;
-  if (whence == SEEK_DATA) stop_once_at(offset);
+  if (whence == SEEK_DATA) stop_once_at(seek_stop, offset);
   return next_function(next, "lseek")(fd, offset, whence);
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" off64_t lseek64(int fd, off64_t offset, int whence) {
   static off64_t (*next)(int, off64_t, int) = nullptr;
-  if (whence == SEEK_DATA) stop_once_at(offset);
+  if (whence == SEEK_DATA) stop_once_at(seek_stop, offset);
   return next_function(next, "lseek64")(fd, offset, whence);
 }
 

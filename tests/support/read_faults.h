@@ -30,10 +30,14 @@ inline std::vector<std::string> slow_reads(int delay_ms) {
           "READ_DELAY_MS=" + std::to_string(delay_ms)};
 }
 
-// The first read or data seek at or past offset stops duoscan (SIGSTOP) until it is
-// continued.
+// The first read at or past offset stops duoscan (SIGSTOP) until it is continued.
 inline std::vector<std::string> stop_reading_at(std::int64_t offset) {
   return {std::string("LD_PRELOAD=") + READ_FAULT_PRELOAD, "READ_STOP=" + std::to_string(offset)};
+}
+
+// The same at the first data seek (the question about holes) at or past offset.
+inline std::vector<std::string> stop_seeking_at(std::int64_t offset) {
+  return {std::string("LD_PRELOAD=") + READ_FAULT_PRELOAD, "SEEK_STOP=" + std::to_string(offset)};
 }
 
 }  // namespace e2e
