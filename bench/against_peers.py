@@ -218,6 +218,8 @@ GOALS = [
     ("--map, 10 MB", "cmp -l", 0.05),
     ("--summary --format=ranges, two equal", "--quiet", 1.1),
     ("--summary --format=ranges, 10 MB", "cmp -l", 0.05),
+    ("--map --summary, two equal", "--quiet", 1.1),
+    ("--map --summary, 10 MB", "cmp -l", 0.05),
     ("remote, two equal 2 GB", "cat", 1.2),
 ]
 
@@ -438,7 +440,9 @@ def main():
                           lambda a: lambda: run_to_file(a),
                           lambda: run_to_file(["cmp", "-l", *work.dense])))
         # The views: they count differences without writing a line each.
-        views = [("--map", ("--map",)), ("--summary", ("--summary", "--format=ranges"))]
+        views = [("--map", ("--map",)), ("--summary", ("--summary", "--format=ranges")),
+                 ("--map --summary", ("--map", "--summary")),
+                 ("--map --format=json", ("--map", "--format=json"))]
         for view, switches in views:
             if not accepts(duoscan, *switches):
                 missing.append(view)

@@ -341,5 +341,25 @@ TEST_F(MapTest, APictureThatCannotBeWrittenIsAnError) {
             "duoscan: cannot write 'no/such/dir/map.svg': No such file or directory\n");
 }
 
+// The README shows the map of the bundled pair as text and as a picture: both as the
+// program draws them now.
+TEST_F(MapTest, TheReadmeShowsTheMapOfTheExamplePairAsItIsDrawn) {
+  const std::string source = DUOSCAN_SOURCE_DIR;
+  RunRequest asked = request(
+      {"--map", "--map-svg=" + dir.path_of("map.svg"), "examples/old.bin", "examples/new.bin"});
+  asked.working_directory = source;
+  asked.environment = {"LC_ALL=C.UTF-8", "TERM=xterm"};
+  RunResult result = run_to_its_end(asked);
+  std::string readme = file_text(source + "/README.md");
+  EXPECT_NE(readme.find("$ duoscan --map examples/old.bin examples/new.bin </dev/zero\n" +
+                        result.output + "```\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(file_text(source + "/examples/map.svg"), file_text(dir.path_of("map.svg")));
+  EXPECT_NE(
+      readme.find("![The map of examples/old.bin against examples/new.bin](examples/map.svg)"),
+      std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e
