@@ -483,7 +483,8 @@ TEST_F(FormatRunTest, AFirstReadThatFailsLeavesOnlyTheSummary) {
 }
 
 // Names as given, whatever their bytes, are valid JSON strings in the summary: valid UTF-8
-// as it stands, any other byte as \u00XX, a quote and a backslash escaped.
+// as it stands, any other byte as U+FFFD with the name's bytes in hexadecimal beside it, a
+// quote and a backslash escaped.
 TEST_F(FormatRunTest, NamesOfAnyBytesAreValidJson) {
   const std::string latin1 = "caf\xE9 \"1\".bin";
   const std::string utf8 = "na\xC3\xAFve\\\x01.bin";
@@ -495,7 +496,8 @@ TEST_F(FormatRunTest, NamesOfAnyBytesAreValidJson) {
   RunResult result = run_duoscan(request);
   EXPECT_EQ(result.output,
             "{\"offset\":2,\"file1\":99,\"file2\":100}\n"
-            "{\"summary\":{\"file1\":\"caf\\u00E9 \\\"1\\\".bin\",\"file2\":\"na\xC3\xAFve\\\\"
+            "{\"summary\":{\"file1\":\"caf\\uFFFD \\\"1\\\".bin\","
+            "\"file1_hex\":\"636166E9202231222E62696E\",\"file2\":\"na\xC3\xAFve\\\\"
             "\\u0001.bin\",\"file1_length\":3,\"file2_length\":3,\"start\":0,\"end\":3,"
             "\"differences\":1,\"complete\":true}}\n");
   EXPECT_EQ(result.exit_status, 1);

@@ -335,8 +335,9 @@ TEST_F(OptionWordsTest, AReportNotWrittenInFullGivesStatusTwo) {
   }
 }
 
-// A reader that goes away before the report is whole (a pipe into head): trouble too.
-TEST_F(OptionWordsTest, AReaderThatGoesAwayGivesStatusTwo) {
+// A reader that goes away before the report is whole (a pipe into head) ends the run
+// quietly, with the status of what it found: differences had been written.
+TEST_F(OptionWordsTest, AReaderThatGoesAwayEndsTheRunWithWhatItFound) {
   // Every byte differs: a report of 80 MB, far more than the pipe holds.
   dir.make_file("dense1.bin", std::string(1000000, 'x'));
   dir.make_file("dense2.bin", std::string(1000000, 'y'));
@@ -345,7 +346,8 @@ TEST_F(OptionWordsTest, AReaderThatGoesAwayGivesStatusTwo) {
     ASSERT_TRUE(running.wait_for_output("OFFSET::", 10000)) << option;
     running.close_output();
     ASSERT_TRUE(running.wait_for_exit(20000)) << option;
-    EXPECT_EQ(running.exit_status(), std::string(option) == "--" ? 0 : 2) << option;
+    EXPECT_EQ(running.exit_status(), std::string(option) == "--" ? 0 : 1) << option;
+    EXPECT_EQ(running.errors(), "") << option;
   }
 }
 

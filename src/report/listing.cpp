@@ -80,7 +80,39 @@ void append_length(std::int64_t length, std::string& out) {
   }
 }
 
+// A name, and beside it its bytes in hexadecimal when they are not valid UTF-8: a script
+// can always open the file the listing names.
+void append_name(std::string_view key, std::string_view name, std::string& out) {
+  out += '"';
+  out += key;
+  out += "\":";
+  append_json_string(name, out);
+  if (is_valid_utf8(name)) return;
+  out += ",\"";
+  out += key;
+  out += "_hex\":\"";
+  for (char ch : name) {
+    auto c = static_cast<unsigned char>(ch);
+    out += device::hex_digit(c >> 4);
+    out += device::hex_digit(c & 15);
+  }
+  out += '"';
+}
+
 }  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = device::utf8_sequence_length(bytes, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
 
 void append_json_string(std::string_view bytes, std::string& out) {
   out += '"';
@@ -88,10 +120,11 @@ void append_json_string(std::string_view bytes, std::string& out) {
   while (i < bytes.size()) {
     auto c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x80) {
-      // A byte that is no part of valid UTF-8 as its Latin-1 reading; a character that is
-      // unsafe to show escaped too.
+      // A byte that is no part of valid UTF-8 as U+FFFD; a character that is unsafe to
+      // show escaped too.
       std::size_t length = device::utf8_sequence_length(bytes, i);
-      char32_t shown = length == 0 ? c : device::utf8_code_point(bytes, i, length);
+      // Its bytes are told apart in the _hex field beside it.
+      char32_t shown = length == 0 ? 0xFFFD : device::utf8_code_point(bytes, i, length);
       if (length == 0 || platform::unsafe_to_show(shown)) {
         device::append_unicode_escape(shown, out);
       } else {
@@ -161,8 +194,26 @@ std::size_t Listing::json_line(std::int64_t offset, unsigned char x1, unsigned c
   return static_cast<std::size_t>(p - out);
 }
 
+std::size_t Listing::json_line_with_file_offsets(std::int64_t offset, unsigned char x1,
+                                                 unsigned char x2) {
+  char* out = buffer_.get() + used_;
+  // The record without its closing "}\n", then the two offsets.
+  char* p = out + json_line(offset, x1, x2, out) - 2;
+  p += put_literal(",\"file1_offset\":", p);
+  p += put_decimal(offset + skip1_, p);
+  p += put_literal(",\"file2_offset\":", p);
+  p += put_decimal(offset + skip2_, p);
+  p += put_literal("}\n", p);
+  return static_cast<std::size_t>(p - out);
+}
+
 void Listing::put_run(std::int64_t offset, const unsigned char* x1, const unsigned char* x2,
                       std::int64_t count) {
+  if (skips_given_ && format_ == Format::json) {
+    for (std::int64_t i = 0; i < count; ++i)
+      put_difference(offset + i, x1[i], x2[i]);
+    return;
+  }
   differences_ += count;
   if (format_ == Format::ranges) {
     if (offset != run_last_ + 1 || run_first_ < 0) start_run(offset);
@@ -229,14 +280,20 @@ void Listing::close_run() {
 void Listing::put_end(const ListingEnd& end) {
   close_run();
   if (format_ == Format::json) {
-    std::string line = "{\"summary\":{\"file1\":";
-    append_json_string(end.file1_name, line);
-    line += ",\"file2\":";
-    append_json_string(end.file2_name, line);
+    std::string line = "{\"summary\":{";
+    append_name("file1", end.file1_name, line);
+    line += ',';
+    append_name("file2", end.file2_name, line);
     line += ",\"file1_length\":";
     append_length(end.file1_length, line);
     line += ",\"file2_length\":";
     append_length(end.file2_length, line);
+    if (skips_given_) {
+      line += ",\"file1_skip\":";
+      append_number(skip1_, line);
+      line += ",\"file2_skip\":";
+      append_number(skip2_, line);
+    }
     line += ",\"start\":";
     append_number(end.start_offset, line);
     line += ",\"end\":";

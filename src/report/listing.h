@@ -37,9 +37,11 @@ struct ListingEnd {
 // bytes as a JSON string, quotes included. Valid UTF-8 stays as it is, but for a character
 // unsafe to show (platform/unsafe_characters.h: controls, bidirectional and zero-width
 // format characters), which becomes \uXXXX; a byte that is not part of valid UTF-8
-// becomes \u00XX, XX its value (its Latin-1 reading), so that every name gives valid JSON
-// and its bytes can still be told.
+// becomes U+FFFD, so that every name gives valid JSON. The summary gives such a name's
+// bytes beside it, in hexadecimal ("file1_hex"), so that its file can be opened again.
 void append_json_string(std::string_view bytes, std::string& out);
+
+bool is_valid_utf8(std::string_view bytes);
 
 class Listing {
  public:
@@ -59,11 +61,21 @@ class Listing {
         start_run(offset);
       }
     } else {
-      if (block_size - used_ < line_room) flush();
+      if (block_size - used_ < (skips_given_ ? offsets_line_room : line_room)) flush();
       used_ += format_ == Format::plain ? plain_line(offset, x1, x2, buffer_.get() + used_)
+               : skips_given_           ? json_line_with_file_offsets(offset, x1, x2)
                                         : json_line(offset, x1, x2, buffer_.get() + used_);
     }
     ++differences_;
+  }
+
+  // The files are compared from the offsets after bytes skipped at their fronts: each JSON
+  // record also gives the offset in each file, "file1_offset" and "file2_offset", and the
+  // summary the skips, "file1_skip" and "file2_skip" (its lengths count from them).
+  void give_file_offsets(std::int64_t skip1, std::int64_t skip2) {
+    skips_given_ = true;
+    skip1_ = skip1;
+    skip2_ = skip2;
   }
 
   // count differing bytes, one after the other from offset on, in one call.
@@ -102,9 +114,14 @@ class Listing {
   static constexpr std::size_t line_room = std::max({plain_room, ranges_room, json_room});
   static_assert(decimal_room == 19 && hex_room == 16);
   static_assert(line_room == ranges_room && line_room == 60);
+  // A JSON record that also gives both files' offsets.
+  static constexpr std::size_t offsets_json_room =
+      json_room + sizeof ",\"file1_offset\":,\"file2_offset\":" - 1 + 2 * decimal_room;
+  static constexpr std::size_t offsets_line_room = std::max(line_room, offsets_json_room);
 
   static std::size_t plain_line(std::int64_t offset, unsigned char x1, unsigned char x2, char* out);
   static std::size_t json_line(std::int64_t offset, unsigned char x1, unsigned char x2, char* out);
+  std::size_t json_line_with_file_offsets(std::int64_t offset, unsigned char x1, unsigned char x2);
   void start_run(std::int64_t offset);
   void close_run();
 
@@ -113,6 +130,9 @@ class Listing {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::int64_t differences_ = 0;
+  bool skips_given_ = false;
+  std::int64_t skip1_ = 0;
+  std::int64_t skip2_ = 0;
   std::int64_t run_first_ = -1;  // -1: no run open
   std::int64_t run_last_ = -1;
 };

@@ -149,12 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Controls", "t\tn\nr\r\x01\x1f\x7f", "\"t\\tn\\nr\\r\\u0001\\u001F\\u007F\""},
         NameCase{"ValidUtf8StaysAsTyped", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
                  "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
-        NameCase{"Latin1ByteEscaped", "caf\xE9.bin", "\"caf\\u00E9.bin\""},
-        NameCase{"LoneContinuation", "\x80x", "\"\\u0080x\""},
-        NameCase{"TruncatedSequenceAtTheEnd", "a\xE2\x82", "\"a\\u00E2\\u0082\""},
-        NameCase{"Overlong", "\xC0\xAF\xE0\x80\xAF", "\"\\u00C0\\u00AF\\u00E0\\u0080\\u00AF\""},
-        NameCase{"Surrogate", "\xED\xA0\x80", "\"\\u00ED\\u00A0\\u0080\""},
-        NameCase{"AboveTheLastCodePoint", "\xF4\x90\x80\x80", "\"\\u00F4\\u0090\\u0080\\u0080\""},
+        // Each byte that is not part of valid UTF-8 shows as U+FFFD (the summary gives the
+        // bytes beside it).
+        NameCase{"Latin1ByteReplaced", "caf\xE9.bin", "\"caf\\uFFFD.bin\""},
+        NameCase{"LoneContinuation", "\x80x", "\"\\uFFFDx\""},
+        NameCase{"TruncatedSequenceAtTheEnd", "a\xE2\x82", "\"a\\uFFFD\\uFFFD\""},
+        NameCase{"Overlong", "\xC0\xAF\xE0\x80\xAF", "\"\\uFFFD\\uFFFD\\uFFFD\\uFFFD\\uFFFD\""},
+        NameCase{"Surrogate", "\xED\xA0\x80", "\"\\uFFFD\\uFFFD\\uFFFD\""},
+        NameCase{"AboveTheLastCodePoint", "\xF4\x90\x80\x80", "\"\\uFFFD\\uFFFD\\uFFFD\\uFFFD\""},
         NameCase{"LastCodePoint", "\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},
         // Characters that steer a terminal or reorder the line are escaped, not written.
         NameCase{"C1Control",
@@ -168,6 +170,50 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"NeighboursStayAsTyped", "\xC2\xA0\xE2\x80\x90\xE2\x80\xAF\xEF\xBB\xBE",
                  "\"\xC2\xA0\xE2\x80\x90\xE2\x80\xAF\xEF\xBB\xBE\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two names that show alike are told apart: the one that is not valid UTF-8 has its bytes
+// beside it, so that a script can open it again.
+TEST(ListingSummaryTest, ANameThatIsNotUtf8HasItsBytesBesideIt) {
+  device::StringSink sink;
+  Listing listing(Format::json, sink);
+  ListingEnd end;
+  end.file1_name = "caf\xE9";
+  end.file2_name = "caf\xC3\xA9";
+  end.file1_length = 1;
+  end.file2_length = -1;
+  listing.put_end(end);
+  EXPECT_EQ(sink.bytes,
+            "{\"summary\":{\"file1\":\"caf\\uFFFD\",\"file1_hex\":\"636166E9\","
+            "\"file2\":\"caf\xC3\xA9\",\"file1_length\":1,\"file2_length\":null,\"start\":0,"
+            "\"end\":0,\"differences\":0,\"complete\":false}}\n");
+}
+
+// With bytes skipped at the fronts, each record gives both files' offsets too, and the
+// summary the skips.
+TEST(ListingSummaryTest, SkippedFrontsGiveBothOffsets) {
+  device::StringSink sink;
+  Listing listing(Format::json, sink);
+  listing.give_file_offsets(0, 2);
+  listing.put_difference(4, 101, 88);
+  const unsigned char x1[] = {1, 2};
+  const unsigned char x2[] = {3, 4};
+  listing.put_run(9, x1, x2, 2);
+  ListingEnd end;
+  end.file1_name = "a";
+  end.file2_name = "b";
+  end.file1_length = 8;
+  end.file2_length = 8;
+  end.end_offset = 8;
+  end.complete = true;
+  listing.put_end(end);
+  EXPECT_EQ(sink.bytes,
+            "{\"offset\":4,\"file1\":101,\"file2\":88,\"file1_offset\":4,\"file2_offset\":6}\n"
+            "{\"offset\":9,\"file1\":1,\"file2\":3,\"file1_offset\":9,\"file2_offset\":11}\n"
+            "{\"offset\":10,\"file1\":2,\"file2\":4,\"file1_offset\":10,\"file2_offset\":12}\n"
+            "{\"summary\":{\"file1\":\"a\",\"file2\":\"b\",\"file1_length\":8,\"file2_length\":8,"
+            "\"file1_skip\":0,\"file2_skip\":2,\"start\":0,\"end\":8,\"differences\":3,"
+            "\"complete\":true}}\n");
+}
 
 // The listing goes out in nearly full blocks, and what arrives is the whole listing.
 TEST(ListingBlocksTest, LargeListingsGoOutInWholeBlocks) {

@@ -47,6 +47,12 @@ struct Options {
   std::int64_t timeout_seconds = compare::RemoteSettings::default_timeout_seconds;
   // The hidden option of the duoscan that another one starts to serve it this file.
   std::optional<std::string> serve_path;
+  // -n: at most this many bytes are compared; -1: no limit.
+  std::int64_t bytes = -1;
+  // -i: the bytes left out at the front of each file.
+  std::int64_t skip1 = 0;
+  std::int64_t skip2 = 0;
+  bool skips_given = false;
 
   // Nothing of the classic report is written; errors are lines on standard error.
   bool for_scripts() const { return quiet || format.has_value() || map; }
@@ -70,7 +76,9 @@ struct Arguments {
 
 // An argument that begins with "--" is an option wherever it stands, up to a lone "--",
 // which is dropped: every argument after it is a word. An option may be shortened to any
-// beginning that fits it alone; a value follows after "=" or as the next argument.
+// beginning that fits it alone; a value follows after "=" or as the next argument. An
+// argument that begins with one "-" (not "-" alone) holds short options, grouped as in
+// "-sn 100" or "-n100". A name that begins with "-" follows "--", or is written ./-name.
 // Options are read left to right and the first of --help, --version and an error decides:
 // what comes after it is not looked at.
 Arguments read_arguments(const std::vector<std::string>& arguments);
@@ -78,6 +86,23 @@ Arguments read_arguments(const std::vector<std::string>& arguments);
 // The options by the same rules, without allocating and without telling errors: what a
 // failed allocation needs to know before the arguments could be read.
 Options peek_options(int count, const char* const* arguments);
+
+// A LIMIT or SKIP as cmp reads it: decimal, 0x hexadecimal or 0 octal, then a suffix kB
+// (1000), K, k or KiB (1024), MB, M, MiB and so on up to E; none when it is not one, or
+// beyond the 64-bit range.
+std::optional<std::int64_t> read_byte_count(std::string_view text);
+
+// One line of --help: what is written, the other spellings, and what it does (each
+// later line after a '\n').
+struct OptionHelp {
+  std::string names;  // "--format=FORMAT", "/S:start"
+  std::string also;   // "-q, -s, --silent"; empty: none
+  std::string help;
+};
+// The options, from the table that reads them.
+std::vector<OptionHelp> option_help();
+// The switches, their defaults in their help.
+std::vector<OptionHelp> switch_help();
 
 struct WordTable {
   static constexpr std::int64_t capacity = 8;
@@ -95,6 +120,14 @@ WordTable take_words(const std::vector<std::string>& arguments);
 
 std::string upper_case(std::string_view text);
 
+// A switch word that cannot be read as it stands: the word, the line that says what is
+// wrong with it, and what the classic report reads it as.
+struct SwitchProblem {
+  std::string word;
+  std::string line;
+  std::string read_as;
+};
+
 struct Settings {
   static constexpr std::int64_t default_end_offset = 100000000;
   // No end but the files': the largest offset.
@@ -106,8 +139,10 @@ struct Settings {
   bool end_given = false;  // an /E word set end_offset
 };
 
-// Reads words 3 to word_count (those the table holds) as switches into settings.
-// A value that cannot be read or held throws NumberError.
-void read_switches(const WordTable& table, Settings& settings);
+// Reads words 3 to word_count (those the table holds) as switches into settings, each as
+// the classic report always read it; returns the words that are no switch, have no value
+// or whose value is not a number, in their order, read all the same. A value that cannot
+// be held throws NumberError.
+std::vector<SwitchProblem> read_switches(const WordTable& table, Settings& settings);
 
 }  // namespace run

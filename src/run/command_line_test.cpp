@@ -156,8 +156,8 @@ TEST(SwitchValueTest, AValueThatCannotBeHeldNamesItsWord) {
 }
 
 // What an argument list gives: the options as a compact text (one letter each: h help,
-// v version, e exit-code, q quiet, p progress, n no-progress; then the format) and the words, or
-// the error.
+// v version, e exit-code, q quiet, p progress, n no-progress; then n=LIMIT, i=SKIP1:SKIP2
+// and the format) and the words, or the error.
 struct ArgumentsCase {
   std::vector<std::string> arguments;
   std::string options;
@@ -178,6 +178,9 @@ std::string options_text(const Options& options) {
   if (options.quiet) text += 'q';
   if (options.progress) text += 'p';
   if (options.no_progress) text += 'n';
+  if (options.bytes >= 0) text += " n=" + std::to_string(options.bytes);
+  if (options.skips_given)
+    text += " i=" + std::to_string(options.skip1) + ":" + std::to_string(options.skip2);
   if (options.format) {
     switch (*options.format) {
       case Format::plain:
@@ -223,8 +226,40 @@ const ArgumentsCase arguments_cases[] = {
     {{"a", "--", "--b"}, "", {"a", "--b"}, ""},
     {{"--quiet", "a", "b", "--"}, "q", {"a", "b"}, ""},
     {{"--", "a", "--", "b"}, "", {"a", "--", "b"}, ""},
-    // A single dash, or a dash and a letter, is a word.
-    {{"-", "-q", "b"}, "", {"-", "-q", "b"}, ""},
+    // A single dash is a word; a dash and a letter is a short option (it was a word
+    // before there were short options: a name that begins with "-" follows "--").
+    {{"-", "-q", "b"}, "q", {"-", "b"}, ""},
+    {{"--", "-q", "b"}, "", {"-q", "b"}, ""},
+    {{"./-q", "b"}, "", {"./-q", "b"}, ""},
+    // Short options, alone and grouped; a value is the rest of the word or the next one.
+    {{"-q", "a", "b"}, "q", {"a", "b"}, ""},
+    {{"a", "-s", "b"}, "q", {"a", "b"}, ""},
+    {{"--silent", "a", "b"}, "q", {"a", "b"}, ""},
+    {{"--s", "a", "b"}, "q", {"a", "b"}, ""},
+    {{"-h"}, "h", {}, ""},
+    {{"-V"}, "v", {}, ""},
+    {{"-hx"}, "h", {}, ""},
+    {{"-sn", "100", "a", "b"}, "q n=100", {"a", "b"}, ""},
+    {{"-sn100", "a", "b"}, "q n=100", {"a", "b"}, ""},
+    {{"-n", "100", "-s", "a", "b"}, "q n=100", {"a", "b"}, ""},
+    {{"--bytes=7", "a", "b"}, " n=7", {"a", "b"}, ""},
+    {{"--by", "7", "a", "b"}, " n=7", {"a", "b"}, ""},
+    {{"-i", "10", "a", "b"}, " i=10:10", {"a", "b"}, ""},
+    {{"-i10:20", "a", "b"}, " i=10:20", {"a", "b"}, ""},
+    {{"--ignore-initial=1K:2kB", "a", "b"}, " i=1024:2000", {"a", "b"}, ""},
+    {{"-qi", "0:5", "-n", "3", "a", "b"}, "q n=3 i=0:5", {"a", "b"}, ""},
+    // The last -n counts.
+    {{"-n", "5", "-n", "9", "a", "b"}, " n=9", {"a", "b"}, ""},
+    // Wrong short options and values.
+    {{"-x", "a", "b"}, "", {}, "invalid option -- 'x'"},
+    {{"-qx", "a", "b"}, "", {}, "invalid option -- 'x'"},
+    {{"-l", "b"}, "", {}, "invalid option -- 'l'"},
+    {{"a", "b", "-n"}, "", {}, "option requires an argument -- 'n'"},
+    {{"-n", "1b", "a", "b"}, "", {}, "invalid --bytes value '1b'"},
+    {{"-n", "-5", "a", "b"}, "", {}, "invalid --bytes value '-5'"},
+    {{"-n", "8E", "a", "b"}, "", {}, "invalid --bytes value '8E'"},
+    {{"-i", "1:2:3", "a", "b"}, "", {}, "invalid --ignore-initial value '1:2:3'"},
+    {{"-i", ":2", "a", "b"}, "", {}, "invalid --ignore-initial value ':2'"},
     // Every beginning that fits one option alone is that option.
     {{"--q", "--exit", "--no-p", "a", "b"}, "eqn", {"a", "b"}, ""},
     {{"--he"}, "h", {}, ""},
@@ -337,6 +372,92 @@ TEST(OptionsTest, TheTextMapReadsKeysAndItsJsonFormDoesNot) {
 
 TEST(UpperCaseTest, TurnsOnlyLettersAToZ) {
   EXPECT_EQ(upper_case("a.Bin-z_@[`{"), "A.BIN-Z_@[`{");
+}
+
+}  // namespace
+}  // namespace run
+
+namespace run {
+namespace {
+
+// LIMIT and SKIP as cmp takes them (GNU cmp 3.8 accepts and refuses the same texts).
+TEST(ByteCountTest, ReadsCmpNumbersAndSuffixes) {
+  const std::pair<const char*, std::int64_t> counts[] = {
+      {"0", 0},
+      {"100", 100},
+      {"+5", 5},
+      {" 5", 5},
+      {"0x10", 16},
+      {"010", 8},
+      {"1k", 1024},
+      {"1K", 1024},
+      {"1KiB", 1024},
+      {"1kiB", 1024},
+      {"1kB", 1000},
+      {"1KB", 1000},
+      {"3M", 3 * 1024 * 1024},
+      {"2MB", 2000000},
+      {"1G", std::int64_t{1} << 30},
+      {"1GB", 1000000000},
+      {"1T", std::int64_t{1} << 40},
+      {"1P", std::int64_t{1} << 50},
+      {"7E", std::int64_t{7} << 60},
+      {"9223372036854775807", 9223372036854775807},
+  };
+  for (const auto& [text, value] : counts) {
+    EXPECT_EQ(read_byte_count(text), std::optional<std::int64_t>(value)) << text;
+  }
+  for (const char* wrong : {"", "-5", "1.5", "1b", "1w", "1Z", "8E", "x", "0x", "1KIB", "10 ",
+                            "9223372036854775808", "1 K"}) {
+    EXPECT_EQ(read_byte_count(wrong), std::nullopt) << "'" << wrong << "'";
+  }
+}
+
+// A switch that cannot be read as written is read as ever, and told.
+TEST(SwitchProblemsTest, EachWordThatCannotBeReadIsToldWithWhatItWasReadAs) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> lines;  // line: read as
+    std::int64_t end_offset;
+  };
+  const Case cases[] = {
+      {{"A", "B", "/E:50"}, {}, 50},
+      {{"A", "B", "/E", "50"}, {"'/E' has no value: read as 0", "'50': not a switch: ignored"}, 0},
+      {{"A", "B", "/E:"}, {"'/E:' has no value: read as 0"}, 0},
+      {{"A", "B", "/E:abc"}, {"'/E:abc': not a number: read as 0"}, 0},
+      {{"A", "B", "/E:0x20"}, {"'/E:0x20': not a number: read as 0"}, 0},
+      {{"A", "B", "/E:20abc"}, {"'/E:20abc': not a number: read as 20"}, 20},
+      {{"A", "B", "/X:5"}, {"'/X:5': not a switch: ignored"}, 100000000},
+      {{"A", "B", "50"}, {"'50': not a switch: ignored"}, 100000000},
+      // Numbers as the reader takes them, marks and bases included, are no problem.
+      {{"A", "B", "/E:&H10", "/S:1E3", "/P:7%", "/e:5"}, {}, 5},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    std::vector<std::string> lines;
+    for (const SwitchProblem& problem : read_switches(take_words(c.words), settings))
+      lines.push_back(problem.line + ": " + problem.read_as);
+    EXPECT_EQ(lines, c.lines) << c.words.back();
+    EXPECT_EQ(settings.end_offset, c.end_offset) << c.words.back();
+  }
+}
+
+// The help is made from the table that reads the options: every option and its other
+// spellings are in it.
+TEST(OptionHelpTest, EveryOptionIsShownWithItsOtherSpellings) {
+  std::string shown;
+  for (const OptionHelp& row : option_help())
+    shown += row.names + " " + row.also + "\n";
+  for (const char* name : {"--exit-code", "--quiet", "--silent", "-q", "-s", "--format=FORMAT",
+                           "--bytes=LIMIT", "-n", "--ignore-initial=SKIP1[:SKIP2]", "-i",
+                           "--progress", "--no-progress", "--help", "-h", "--version", "-V"}) {
+    EXPECT_NE(shown.find(name), std::string::npos) << name;
+  }
+  std::string switches;
+  for (const OptionHelp& row : switch_help())
+    switches += row.names + " " + row.help + "\n";
+  EXPECT_NE(switches.find("/S:start first offset to compare (default 0)"), std::string::npos)
+      << switches;
 }
 
 }  // namespace

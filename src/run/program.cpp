@@ -161,7 +161,11 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
   OutOfMemoryReportThrough report_through(io);
   RunOutcome outcome = run_sequence_guarded(arguments, io);
   console.flush();
-  if (standard_output.incomplete()) outcome.trouble = true;
+  if (standard_output.reader_gone()) {
+    outcome.reader_gone = true;
+  } else if (standard_output.incomplete()) {
+    outcome.trouble = true;
+  }
   return outcome;
 }
 
@@ -183,7 +187,7 @@ int answer(const Arguments& arguments) {
     errors.put_try_help();
     return 2;
   }
-  std::string_view text = arguments.options.help ? help_text() : version_text();
+  std::string text = arguments.options.help ? help_text() : std::string(version_text());
   int error = platform::write_all(platform::standard_output, text.data(), text.size());
   if (error == 0) return 0;
   // A reader that has gone wanted no more; any other failure is told, as the shell's own

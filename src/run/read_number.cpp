@@ -23,6 +23,9 @@ class Reader {
   char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
   bool at_end() const { return pos_ >= text_.size(); }
   void skip() { ++pos_; }
+  std::size_t position() const { return pos_; }
+  // Whether a digit of the number has been read.
+  bool any_digit = false;
   // Consumes the next character when it is a or b.
   bool consume_one_of(char a, char b) {
     if (at_end() || (peek() != a && peek() != b)) return false;
@@ -74,6 +77,7 @@ double read_based(Reader& in) {
     digits = digits * static_cast<unsigned>(base) + static_cast<unsigned>(d);
     if (digits > 0xFFFFFFFFu) overflow();
     any_digit = true;
+    in.any_digit = true;
   }
   std::uint32_t pattern = static_cast<std::uint32_t>(digits);
   if (negative) pattern = 0u - pattern;
@@ -105,6 +109,7 @@ double read_decimal(Reader& in) {
     }
     if (c < '0' || c > '9' || in.at_end()) break;
     any_digit = true;
+    in.any_digit = true;
     if (mantissa == 0 && c == '0') {
       if (point) --exponent;
     } else if (used_digits < significant_digits) {
@@ -139,10 +144,33 @@ double read_decimal(Reader& in) {
 
 }  // namespace
 
-double read_number(std::string_view text) {
-  Reader in(text);
+namespace {
+
+double read_number_with(Reader& in) {
   if (!in.at_end() && in.peek() == '&') return read_based(in);
   return read_decimal(in);
+}
+
+}  // namespace
+
+double read_number(std::string_view text) {
+  Reader in(text);
+  return read_number_with(in);
+}
+
+bool is_number_text(std::string_view text) {
+  Reader in(text);
+  try {
+    read_number_with(in);
+  } catch (const NumberError&) {
+    // Written as a number, only too large or of the wrong type for its mark.
+    return true;
+  }
+  std::size_t used = in.position();
+  // The type mark is read only as a test; it belongs to the number.
+  if (used < text.size() && std::string_view("#!%&").find(text[used]) != std::string_view::npos)
+    ++used;
+  return in.any_digit && used == text.size();
 }
 
 std::int64_t whole_number(double value) {

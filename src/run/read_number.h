@@ -25,6 +25,10 @@ class NumberError : public std::runtime_error {
 // The number written at the start of text, 0 when there is none; what follows it is ignored.
 double read_number(std::string_view text);
 
+// Whether text is a number and nothing else, as read_number reads it (a value too large to
+// hold is a number still).
+bool is_number_text(std::string_view text);
+
 // The nearest whole number, halves to even. Beyond the 64-bit range: NumberError "Overflow".
 std::int64_t whole_number(double value);
 

@@ -162,7 +162,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   // The script modes read streams too: they need no length before they start.
   platform::OpenAs as = run.classic() ? platform::OpenAs::file : platform::OpenAs::file_or_stream;
   compare::OpenFailure failure =
-      files.open_files(compare::FileToOpen{file1_name, as}, compare::FileToOpen{file2_name, as});
+      files.open_files(compare::FileToOpen{file1_name, as, run.options.skip1},
+                       compare::FileToOpen{file2_name, as, run.options.skip2});
   if (failure != compare::OpenFailure::none) {
     run.outcome.trouble = true;
     const std::string& name = failure == compare::OpenFailure::file1 ? file1_name : file2_name;
@@ -184,9 +185,18 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   // The switches are read only now: with a file that cannot be opened the user learns
   // that, and a switch value too large to hold does not end the run first.
   Settings settings;
-  read_switches(table, settings);
+  for (const SwitchProblem& problem : read_switches(table, settings))
+    run.outcome.classic_errors.push_back(problem.line + ": " + problem.read_as);
   // The default end is the classic report's: a run for scripts compares to the end.
   if (!run.classic() && !settings.end_given) settings.end_offset = Settings::no_end;
+  // -n counts from the start; the nearer of its end and /E's wins.
+  const std::int64_t limit = run.options.bytes;
+  if (limit >= 0) {
+    std::int64_t from = settings.start_offset > 0 ? settings.start_offset : 0;
+    std::int64_t limit_end = from > Settings::no_end - limit ? Settings::no_end : from + limit - 1;
+    if (!settings.end_given || limit_end < settings.end_offset) settings.end_offset = limit_end;
+    settings.end_given = true;
+  }
   if (run.classic()) {
     put_page_length_line(console, settings.page_length);
     put_file_name_line(console, file1_name, file2_name);
@@ -243,6 +253,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
                    range.end_offset, run.io.status_esc_aborts);
     pager.set_status(&*status);
   }
+  if (run.listing && run.options.skips_given)
+    run.listing->give_file_offsets(run.options.skip1, run.options.skip2);
   std::optional<report::ListingFlush> listing_flush;
   if (run.listing) listing_flush.emplace(*run.listing, platform::steady_milliseconds);
   report::ScanObservers observers;
@@ -257,9 +269,22 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   listing_end.start_offset = range.start_offset;
   listing_end.end_offset = range.end_offset;
   run.outcome.scanned = true;
+  // -n 0 compares nothing: the files are equal in no byte looked at.
+  const bool nothing_to_compare = limit == 0;
   try {
-    run.outcome.scan_end =
-        compare::scan({files, console, run.io.keyboard, findings, &observers}, range);
+    if (nothing_to_compare) {
+      findings.range_done();
+      run.outcome.scan_end = {report::Flow::range_done, range.start_offset};
+    } else {
+      run.outcome.scan_end =
+          compare::scan({files, console, run.io.keyboard, findings, &observers}, range);
+    }
+  } catch (const device::ReaderGone&) {
+    // What was found before the reader went is what the status tells; the range was not
+    // compared in full.
+    run.outcome.differences = findings.count();
+    run.outcome.scan_end.flow = report::Flow::stopped;
+    throw;
   } catch (const compare::FileError& error) {
     if (status) status->end();
     if (!run.listing) throw;
@@ -297,7 +322,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   range =
       compare::fix_range(settings.start_offset, settings.end_offset, file1_length, file2_length);
   run.outcome.range = range;
-  end_of_file = compare::end_of_file_in_range(range, file1_length, file2_length);
+  end_of_file =
+      nothing_to_compare ? -1 : compare::end_of_file_in_range(range, file1_length, file2_length);
   if (views && !views->draw({console, run.output, run.errors}, file1_length, file2_length))
     run.outcome.trouble = true;
   // Files of two lengths differ once the range reaches the end of the shorter one, also
@@ -329,7 +355,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   listing_end.file1_length = file1_length;
   listing_end.file2_length = file2_length;
   listing_end.start_offset = range.start_offset;
-  listing_end.end_offset = range.end_offset;
+  // An empty range ends before it starts.
+  listing_end.end_offset = nothing_to_compare ? range.start_offset - 1 : range.end_offset;
   listing_end.complete = run.outcome.whole_range();
   std::string view_fields;
   if (views && run.options.format == Format::json) {
@@ -364,7 +391,8 @@ bool stopped_by_default_end(const RunOutcome& outcome) {
 std::vector<std::string> run_notes(const RunOutcome& outcome) {
   std::vector<std::string> notes = outcome.classic_errors;
   // Trouble has been told already, or nobody reads the report; and a scan it cut short
-  // has no end to tell.
+  // has no end to tell. A reader that went wanted nothing more.
+  if (outcome.reader_gone) return {};
   if (!outcome.scanned || outcome.trouble) return notes;
   const compare::ScanEnd& end = outcome.scan_end;
   // At the poll after the last offset, only a report without differences misses a line.
@@ -417,9 +445,27 @@ namespace {
 void run_to_its_end(const Arguments& arguments, const RunState& run,
                     compare::ComparedFiles& files) {
   const std::int64_t run_start = run.io.console.lines_put();
+  WordTable table = take_words(arguments.words);
+  // A run whose status says what happened refuses a switch it cannot read, before it
+  // writes anything: its answer would be for another range.
+  if (table.word_count >= 2 && run.options.tells_status()) {
+    Settings unused;
+    std::vector<SwitchProblem> problems;
+    try {
+      problems = read_switches(table, unused);
+    } catch (const NumberError&) {
+      // Told once the files are open, as ever.
+    }
+    if (!problems.empty()) {
+      run.outcome.trouble = true;
+      run.errors.put(problems.front().line);
+      run.errors.put_try_help();
+      finish(files, run.io.console);
+      return;
+    }
+  }
   if (run.classic()) put_banner(run.io.console);
 
-  WordTable table = take_words(arguments.words);
   if (table.word_count < 2) {
     run.outcome.trouble = true;
     if (run.classic()) {
@@ -485,8 +531,8 @@ RunOutcome run_sequence(const Arguments& arguments, const RunIo& io) {
     run_to_its_end(arguments, run, files);
   } catch (const device::ReaderGone&) {
     // Whatever the run would still do is for nobody: it ends here, the rest of its output
-    // dropped.
-    outcome.trouble = true;
+    // dropped, with the status of what it found so far.
+    outcome.reader_gone = true;
     finish(files, io.console);
   }
   return outcome;

@@ -69,6 +69,10 @@ struct RunOutcome {
   // each.
   std::vector<std::string> reasons;
 
+  // The reader of standard output went away: the run ended quietly, its status that of
+  // what it had found by then.
+  bool reader_gone = false;
+
   // A file ended during the scan, shorter than it was measured: scan_end is not known.
   bool file_ended = false;
   // Error lines of a classic run that its report says nothing of (a file cut during the
