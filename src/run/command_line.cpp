@@ -55,7 +55,7 @@ constexpr KnownOption known_options[] = {
      "listing)"},
     {"silent", 's', OptionName::quiet, "", ""},
     {"format", 0, OptionName::format, "FORMAT",
-     "list the differences for scripts: plain, json or ranges\n(or hex, side by side)"},
+     "list the differences: plain, json or ranges (or hex)"},
     {"bytes", 'n', OptionName::bytes, "LIMIT",
      "compare at most LIMIT bytes, as 100, 0x10, 4kB, 2K, 1M"},
     {"ignore-initial", 'i', OptionName::ignore_initial, "SKIP1[:SKIP2]",
