@@ -196,9 +196,11 @@ ScanEnd scan_range(const ScanContext& context, const Range& asked) {
       context.observer && context.observer->wants_differences() ? context.observer : nullptr;
   report::ScanObserver* bytes_observer =
       context.observer && context.observer->wants_bytes() ? context.observer : nullptr;
-  // Nobody takes the differences one by one: each window is compared whole and handed
-  // to the observers of the bytes, which count what they need.
-  const bool whole_windows = !difference_observer && !context.findings.wants_differences();
+  // Nobody takes the differences one by one, or the findings take them as runs: each
+  // window is compared whole, its runs of differences found word by word, and it is
+  // handed to the observers of the bytes, which count what they need.
+  const bool whole_windows = context.findings.takes_runs() ||
+                             (!difference_observer && !context.findings.wants_differences());
   std::int64_t window_offset = range.start_offset;
   std::int64_t waits = context.keyboard.waits();
   for (;;) {
@@ -229,6 +231,14 @@ ScanEnd scan_range(const ScanContext& context, const Range& asked) {
     std::int64_t window_step = ladder_step(equal_prefix);
     if (whole_windows) {
       window_step = static_cast<std::int64_t>(window_size);
+      if (static_cast<std::int64_t>(equal_prefix) < in_range &&
+          (difference_observer || context.findings.wants_differences())) {
+        std::int64_t offset = window_offset;
+        report::Flow flow =
+            hand_over_runs(context, difference_observer, window_offset,
+                           static_cast<std::int64_t>(equal_prefix), in_range, offset);
+        if (flow != report::Flow::go_on) return {flow, offset};
+      }
       if (bytes_observer) {
         bytes_observer->compared(window_offset, in_range, window1, window2,
                                  static_cast<std::int64_t>(equal_prefix) >= in_range);

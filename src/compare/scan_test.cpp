@@ -12,6 +12,7 @@
 #include "compare/memory_files_test_support.h"
 #include "device/scripted_keyboard_test_support.h"
 #include "device/string_sink_test_support.h"
+#include "report/listing.h"
 #include "report/reported_findings.h"
 #include "report/scan_observer.h"
 
@@ -519,6 +520,47 @@ TEST(BytesObserverTest, AnAbortedScanTellsTheBytesUpToWhereItEnded) {
     EXPECT_EQ(end.flow, report::Flow::aborted) << esc_poll;
     EXPECT_EQ(observer.covered, end.offset) << esc_poll;
     EXPECT_EQ(observer.file1, std::string(static_cast<std::size_t>(end.offset), 'x'));
+  }
+}
+
+// A listing takes the runs of whole windows: every difference, in order, as the listing
+// of the same differences put one by one, across window edges and up to the shorter end.
+TEST(ListingScanTest, WholeWindowRunsListEveryDifferenceOnce) {
+  std::string a(35000, 'x');
+  std::string b = a;
+  // Runs that cross window edges, lone bytes, a run up to the end of the shorter file.
+  for (auto [from, to] : std::vector<std::pair<int, int>>{
+           {0, 3}, {9990, 10020}, {15000, 15001}, {19999, 20000}, {29950, 31000}, {34990, 35000}})
+    for (int i = from; i < to; ++i)
+      b[static_cast<std::size_t>(i)] = static_cast<char>('a' + i % 7);
+  b += "tail";
+  MemoryFileLayer layer;
+  layer.files = {{"a", a}, {"b", b}};
+  for (report::Format format : {report::Format::plain, report::Format::ranges}) {
+    ComparedFiles files(layer);
+    ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
+    Range range =
+        fix_range(0, 100000000, files.file_length(Side::file1), files.file_length(Side::file2));
+    device::StringSink listed;
+    report::Listing listing(format, listed);
+    report::ListedFindings findings(listing, 35000);
+    device::StringSink screen;
+    device::Console console{screen};
+    device::ScriptedKeyboard keyboard;
+    ScanEnd end = scan({files, console, keyboard, findings}, range);
+    EXPECT_EQ(end.flow, report::Flow::range_done);
+    listing.put_end({});
+
+    device::StringSink expected_sink;
+    report::Listing expected(format, expected_sink);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i])
+        expected.put_difference(static_cast<std::int64_t>(i), static_cast<unsigned char>(a[i]),
+                                static_cast<unsigned char>(b[i]));
+    }
+    expected.put_end({});
+    EXPECT_EQ(listed.bytes, expected_sink.bytes);
+    EXPECT_EQ(findings.count(), expected.differences());
   }
 }
 

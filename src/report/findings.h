@@ -23,6 +23,10 @@ class Findings {
   // were taken, the last of them the one that ended it. By default one difference() each.
   virtual Flow differing_run(std::int64_t offset, const unsigned char* x1, const unsigned char* x2,
                              std::int64_t count, std::int64_t& taken);
+  // Whether the differences may come as runs found in whole windows, a pass a window,
+  // instead of byte scans: for findings that read no keys (a run for scripts), where only
+  // the differences and their order matter, not how many polls came between them.
+  virtual bool takes_runs() const { return false; }
   // Whether taking a difference may wait for a key (a page pause). Findings that never
   // wait let the scan make the polls of many bytes at once, before it hands them over.
   virtual bool may_wait() const { return false; }

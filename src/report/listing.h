@@ -162,6 +162,8 @@ class ListedFindings final : public Findings {
     return Flow::go_on;
   }
   void shorter_file_ends(std::int64_t offset) override { unlisted_offset_ = offset; }
+  // A listing is for scripts, whose runs read no keys.
+  bool takes_runs() const override { return true; }
 
  private:
   Listing& listing_;
