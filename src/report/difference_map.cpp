@@ -279,15 +279,29 @@ std::vector<MapCell> DifferenceMap::cells(std::int64_t max_cells) const {
 }
 
 GridSize grid_for_terminal(std::int64_t terminal_rows, std::int64_t terminal_columns,
-                           std::int64_t end) {
-  // The offset, a blank and the frame on both sides; the title, the legend's five lines
-  // at most, and the line where the shell's prompt comes back.
-  constexpr std::int64_t lines_around = 8;
+                           std::int64_t end, std::int64_t lines_around) {
+  // The offset, a blank, the frame on both sides and the last column left free.
   GridSize size;
   size.columns =
-      std::max<std::int64_t>(1, terminal_columns - digits(std::max<std::int64_t>(0, end)) - 3);
+      std::max<std::int64_t>(1, terminal_columns - digits(std::max<std::int64_t>(0, end)) - 4);
   size.rows = std::max<std::int64_t>(1, terminal_rows - lines_around);
   return size;
+}
+
+std::int64_t rows_taken(std::string_view text, std::int64_t columns) {
+  std::int64_t rows = 0;
+  std::int64_t width = 0;
+  auto end_line = [&] { rows += std::max<std::int64_t>(1, ceiling_division(width, columns)); };
+  for (char c : text) {
+    if (c == '\n') {
+      end_line();
+      width = 0;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++width;
+    }
+  }
+  if (width > 0) end_line();
+  return rows;
 }
 
 std::string map_text(const DifferenceMap& map, const std::vector<MapCell>& cells,

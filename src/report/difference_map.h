@@ -96,13 +96,18 @@ struct MapTitle {
 enum class MapGlyphs { utf8, ascii };
 
 // The grid size that fills a terminal of these rows and columns with the map of offsets up
-// to end and its lines around.
+// to end, leaving lines_around rows for what is written around it; never into the last
+// column.
 struct GridSize {
   std::int64_t columns = 0;
   std::int64_t rows = 0;
 };
 GridSize grid_for_terminal(std::int64_t terminal_rows, std::int64_t terminal_columns,
-                           std::int64_t end);
+                           std::int64_t end, std::int64_t lines_around);
+
+// The rows text takes on a terminal of this many columns that wraps its lines (a UTF-8
+// character one column).
+std::int64_t rows_taken(std::string_view text, std::int64_t columns);
 
 // The title, the rows of cells (columns a row), each row led by the offset of its first
 // cell, and the legend; LF line ends.

@@ -145,12 +145,22 @@ TEST(DifferenceMapTest, AnEmptyRangeHasNoCells) {
 }
 
 TEST(DifferenceMapTest, TheTerminalGridLeavesRoomForTheOffsetsAndTheLegend) {
-  GridSize size = grid_for_terminal(24, 80, 99999);
-  EXPECT_EQ(size.columns, 80 - 5 - 3);
+  // 5 digits of offset, a blank, two frames and the last column free.
+  GridSize size = grid_for_terminal(24, 80, 99999, 8);
+  EXPECT_EQ(size.columns, 80 - 5 - 4);
   EXPECT_EQ(size.rows, 24 - 8);
-  size = grid_for_terminal(3, 4, 1000000);
+  size = grid_for_terminal(3, 4, 1000000, 8);
   EXPECT_EQ(size.columns, 1);
   EXPECT_EQ(size.rows, 1);
+}
+
+TEST(DifferenceMapTest, RowsTakenCountEachLineAsTheTerminalWrapsIt) {
+  EXPECT_EQ(rows_taken("", 10), 0);
+  EXPECT_EQ(rows_taken("\n", 10), 1);
+  EXPECT_EQ(rows_taken("0123456789\n", 10), 1);
+  EXPECT_EQ(rows_taken("0123456789a\n", 10), 2);
+  // Characters, not bytes: ten blocks of three bytes each fit.
+  EXPECT_EQ(rows_taken("██████████\nx", 10), 2);
 }
 
 TEST_F(MapFixture, ThePictureHasACellPerRangeWithItsCountsInTheTooltip) {

@@ -44,11 +44,29 @@ void RunViews::add_observers(report::ScanObservers& observers) {
   if (summary_) observers.add(*summary_);
 }
 
-report::GridSize RunViews::grid() const {
+report::GridSize RunViews::grid(const report::MapTitle& title) const {
   if (options_.map_columns > 0) return {options_.map_columns, options_.map_rows};
   if (options_.map_text() && setup_.map_on_terminal) {
     if (auto size = platform::terminal_size(platform::standard_output)) {
-      return report::grid_for_terminal(size->last_row.number(), size->columns(), map_->end());
+      std::int64_t rows = size->last_row.number();
+      std::int64_t columns = size->columns();
+      // The title and the legend as the terminal wraps them, the summary, and the row the
+      // shell's prompt comes back on: the grid has the rest, its top never scrolled away.
+      // The lines around depend a little on the grid (the cell's size is in them): a few
+      // rounds, keeping the most room they asked for.
+      std::int64_t around = 8;
+      for (int round = 0; round < 3; ++round) {
+        report::GridSize grid = report::grid_for_terminal(rows, columns, map_->end(), around);
+        std::vector<report::MapCell> cells = map_->cells(grid.columns * grid.rows);
+        std::string text = report::map_text(*map_, cells, grid.columns, title, setup_.map_glyphs);
+        std::int64_t grid_rows =
+            (static_cast<std::int64_t>(cells.size()) + grid.columns - 1) / grid.columns;
+        std::int64_t asked = report::rows_taken(text, columns) - grid_rows + 1;
+        if (summary_) asked += static_cast<std::int64_t>(report::summary_lines({}, {}).size()) + 1;
+        if (asked <= around && round > 0) break;
+        around = std::max(around, asked);
+      }
+      return report::grid_for_terminal(rows, columns, map_->end(), around);
     }
   }
   return {fixed_columns, fixed_rows};
@@ -57,9 +75,9 @@ report::GridSize RunViews::grid() const {
 bool RunViews::draw(const Targets& targets, std::int64_t file1_length, std::int64_t file2_length) {
   bool drawn = true;
   if (map_) {
-    report::GridSize size = grid();
-    std::vector<report::MapCell> cells = map_->cells(size.columns * size.rows);
     report::MapTitle title{file1_shown_, file2_shown_, setup_.file1_length, setup_.file2_length};
+    report::GridSize size = grid(title);
+    std::vector<report::MapCell> cells = map_->cells(size.columns * size.rows);
     if (options_.map_text()) {
       std::string text = report::map_text(*map_, cells, size.columns, title, setup_.map_glyphs);
       targets.output.write(text.data(), text.size());
@@ -97,7 +115,8 @@ std::string RunViews::json_fields(device::OutputSink& output, std::int64_t file1
                                   std::int64_t file2_length) {
   std::string fields;
   if (map_ && options_.map) {
-    report::GridSize size = grid();
+    report::GridSize size =
+        grid({file1_shown_, file2_shown_, setup_.file1_length, setup_.file2_length});
     std::vector<report::MapCell> cells = map_->cells(size.columns * size.rows);
     std::string lines = report::map_json_lines(cells);
     output.write(lines.data(), lines.size());

@@ -69,7 +69,7 @@ class RunViews {
 
  private:
   // The grid the map is drawn with now.
-  report::GridSize grid() const;
+  report::GridSize grid(const report::MapTitle& title) const;
 
   const Options& options_;
   ViewSetup setup_;
