@@ -306,7 +306,8 @@ def remote_rows(duoscan, parent, missing, made):
                 f.write(block)
 
     def remote(pair, *switches):
-        return [duoscan, "--rsh=" + shell.path, pair[0], "localhost:" + pair[1],
+        return [duoscan, "--rsh=" + shell.path, "--remote-duoscan=" + duoscan, pair[0],
+                "localhost:" + pair[1],
                 "/E:%d" % (os.path.getsize(pair[0]) + 1), *switches]
 
     def timed_with_traffic(argv):
