@@ -1,5 +1,7 @@
 #include "report/listing.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "device/text.h"
@@ -22,6 +24,29 @@ std::size_t put_byte_decimal(unsigned char v, char* out) {
   if (v >= 10) *p++ = static_cast<char>('0' + v / 10 % 10);
   *p++ = static_cast<char>('0' + v % 10);
   return static_cast<std::size_t>(p - out);
+}
+
+// The digits of each byte value, with their count in the last of four bytes.
+constexpr std::array<std::array<char, 4>, 256> make_byte_digits() {
+  std::array<std::array<char, 4>, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    char digits[3] = {};
+    std::size_t count = 0;
+    if (v >= 100) digits[count++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) digits[count++] = static_cast<char>('0' + v / 10 % 10);
+    digits[count++] = static_cast<char>('0' + v % 10);
+    for (std::size_t i = 0; i < 3; ++i)
+      table[static_cast<std::size_t>(v)][i] = digits[i];
+    table[static_cast<std::size_t>(v)][3] = static_cast<char>(count);
+  }
+  return table;
+}
+constexpr std::array<std::array<char, 4>, 256> byte_digits = make_byte_digits();
+
+// As put_byte_decimal, writing four bytes whatever the count.
+std::size_t put_byte_digits(unsigned char v, char* out) {
+  std::memcpy(out, byte_digits[v].data(), 4);
+  return static_cast<std::size_t>(byte_digits[v][3]);
 }
 
 template <std::size_t size>
@@ -54,6 +79,17 @@ class CountingDigits {
   }
   const char* data() const { return text_ + start_; }
   std::size_t size() const { return room - start_; }
+  // Writes the digits at out and returns their count. Whole 16 bytes are copied while
+  // they fit in the room after the digits (most offsets), the bytes past them written
+  // over by what follows.
+  std::size_t put(char* out) const {
+    if (size() <= 16) {
+      std::memcpy(out, text_ + start_, 16);
+    } else {
+      std::memcpy(out, text_ + start_, size());
+    }
+    return size();
+  }
   void next() {
     constexpr char top = base == 10 ? '9' : 'F';
     for (std::size_t i = room; i-- > start_;) {
@@ -68,7 +104,8 @@ class CountingDigits {
 
  private:
   static constexpr std::size_t room = 24;
-  char text_[room] = {};
+  // The digits end at room; 16 bytes of slack after them take a whole 16-byte copy.
+  char text_[room + 16] = {};
   std::size_t start_ = room;
 };
 // A length not known (a stream that was not read to its end) is null.
@@ -221,36 +258,49 @@ void Listing::put_run(std::int64_t offset, const unsigned char* x1, const unsign
     return;
   }
   CountingDigits<10> decimal(offset);
-  CountingDigits<16> hex(offset);
-  for (std::int64_t i = 0; i < count; ++i) {
-    if (block_size - used_ < line_room) flush();
-    char* p = buffer_.get() + used_;
-    if (format_ == Format::plain) {
-      std::memcpy(p, decimal.data(), decimal.size());
-      p += decimal.size();
-      *p++ = ' ';
-      std::memcpy(p, hex.data(), hex.size());
-      p += hex.size();
-      p[0] = ' ';
-      p[1] = device::hex_digit(x1[i] >> 4);
-      p[2] = device::hex_digit(x1[i] & 15);
-      p[3] = ' ';
-      p[4] = device::hex_digit(x2[i] >> 4);
-      p[5] = device::hex_digit(x2[i] & 15);
-      p[6] = '\n';
-      p += 7;
-      hex.next();
-    } else {
-      p += put_literal("{\"offset\":", p);
-      std::memcpy(p, decimal.data(), decimal.size());
-      p += decimal.size();
-      p += put_literal(",\"file1\":", p);
-      p += put_byte_decimal(x1[i], p);
-      p += put_literal(",\"file2\":", p);
-      p += put_byte_decimal(x2[i], p);
-      p += put_literal("}\n", p);
+  std::int64_t i = 0;
+  if (format_ == Format::plain) {
+    CountingDigits<16> hex(offset);
+    while (i < count) {
+      if (block_size - used_ < line_room) flush();
+      // The lines that surely fit before the block is full.
+      std::int64_t end =
+          std::min(count, i + static_cast<std::int64_t>((block_size - used_) / line_room));
+      char* p = buffer_.get() + used_;
+      for (; i < end; ++i) {
+        p += decimal.put(p);
+        *p++ = ' ';
+        p += hex.put(p);
+        p[0] = ' ';
+        p[1] = device::hex_digit(x1[i] >> 4);
+        p[2] = device::hex_digit(x1[i] & 15);
+        p[3] = ' ';
+        p[4] = device::hex_digit(x2[i] >> 4);
+        p[5] = device::hex_digit(x2[i] & 15);
+        p[6] = '\n';
+        p += 7;
+        decimal.next();
+        hex.next();
+      }
+      used_ = static_cast<std::size_t>(p - buffer_.get());
     }
-    decimal.next();
+    return;
+  }
+  while (i < count) {
+    if (block_size - used_ < line_room) flush();
+    std::int64_t end =
+        std::min(count, i + static_cast<std::int64_t>((block_size - used_) / line_room));
+    char* p = buffer_.get() + used_;
+    for (; i < end; ++i) {
+      p += put_literal("{\"offset\":", p);
+      p += decimal.put(p);
+      p += put_literal(",\"file1\":", p);
+      p += put_byte_digits(x1[i], p);
+      p += put_literal(",\"file2\":", p);
+      p += put_byte_digits(x2[i], p);
+      p += put_literal("}\n", p);
+      decimal.next();
+    }
     used_ = static_cast<std::size_t>(p - buffer_.get());
   }
 }
