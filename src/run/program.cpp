@@ -103,8 +103,9 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
   if (!output_is_terminal && !input_is_terminal && !beside_status_line)
     beside.emplace(standard_output,
                    std::max(device::Console::largest_send, report::Listing::block_size));
-  device::OutputSink& redirected_output =
-      beside ? static_cast<device::OutputSink&>(*beside) : standard_output;
+  device::OutputSink* redirected = &standard_output;
+  if (beside) redirected = &*beside;
+  device::OutputSink& redirected_output = *redirected;
   NoLines no_lines;
   device::TerminalSink terminal_output(terminal);
   std::optional<device::ScreenSetup> setup;

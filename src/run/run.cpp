@@ -518,7 +518,10 @@ RunOutcome run_sequence(const Arguments& arguments, const RunIo& io) {
   device::DescriptorSink standard_error(platform::standard_error);
   report::ErrorLines errors(io.error_output != nullptr ? *io.error_output : standard_error);
   device::DescriptorSink standard_output(platform::standard_output);
-  device::OutputSink& output = io.listing_output != nullptr ? *io.listing_output : standard_output;
+  // Chosen by pointer: a conditional of the two would read to the checks as a temporary.
+  device::OutputSink* listing_output = &standard_output;
+  if (io.listing_output != nullptr) listing_output = io.listing_output;
+  device::OutputSink& output = *listing_output;
   std::optional<report::Listing> listing;
   if (!arguments.options.quiet && arguments.options.format &&
       report::is_listing(*arguments.options.format)) {
