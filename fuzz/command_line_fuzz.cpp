@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run::Arguments read = run::read_arguments(arguments);
   if (!read.error.empty()) {
     const std::string& error = read.error;
+    // An option that is not known, one with a value missing or not taken, or a value that
+    // is not one the option takes.
     if (error.rfind("unknown option '--", 0) != 0 && error.rfind("option '--", 0) != 0 &&
-        error.rfind("invalid format '", 0) != 0)
+        error.rfind("invalid ", 0) != 0)
       std::abort();
   } else {
     // The words are the arguments less the options, in their order.

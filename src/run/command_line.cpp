@@ -243,7 +243,7 @@ bool set_valued(Options& options, OptionName option, std::string_view value, std
       return true;
     case OptionName::remote_duoscan:
       if (value.empty()) {
-        error = "the remote program's name is empty";
+        error = "option '--remote-duoscan' needs a program name";
         return false;
       }
       options.remote_program = std::string(value);
