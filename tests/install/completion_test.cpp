@@ -82,8 +82,9 @@ TEST(Completion, OffersTheOptionsFilesForTwoNamesThenTheSwitches) {
   dir.make_directory("sub");
   const std::set<std::string> switches = {"/S:", "/E:", "/P:"};
   const std::set<std::string> names = {"old.bin", "new.bin", "notes.txt", "a:b.bin", "sub"};
-  const std::set<std::string> options = {"--help",    "--version",  "--exit-code",   "--quiet",
-                                         "--format=", "--progress", "--no-progress", "--"};
+  const std::set<std::string> options = {
+      "--help",        "--version", "--exit-code",       "--quiet",    "--format=", "--progress",
+      "--no-progress", "--rsh=",    "--remote-duoscan=", "--timeout=", "--"};
   const CompletionCase cases[] = {
       {"duoscan ", {"old.bin", "new.bin", "notes.txt", "a:b.bin", "sub"}},
       // Readline puts the offer after the colon, the name's last word break.
