@@ -145,8 +145,8 @@ class ListedFindings final : public Findings {
       : listing_(listing), unlisted_offset_(unlisted_offset) {}
   Flow difference(std::int64_t offset, unsigned char x1, unsigned char x2) override {
     if (offset == unlisted_offset_) return Flow::go_on;
-    listing_.put_difference(offset, x1, x2);
     count_one();
+    listing_.put_difference(offset, x1, x2);
     return Flow::go_on;
   }
   Flow differing_run(std::int64_t offset, const unsigned char* x1, const unsigned char* x2,
@@ -155,10 +155,11 @@ class ListedFindings final : public Findings {
     std::int64_t before = count;  // the differences before the unlisted offset
     if (unlisted_offset_ >= offset && unlisted_offset_ - offset < count)
       before = unlisted_offset_ - offset;
+    // Counted first: a reader that goes while they are written leaves them found.
+    count_many(before < count ? count - 1 : count);
     if (before > 0) listing_.put_run(offset, x1, x2, before);
     if (before + 1 < count)
       listing_.put_run(offset + before + 1, x1 + before + 1, x2 + before + 1, count - before - 1);
-    count_many(before < count ? count - 1 : count);
     return Flow::go_on;
   }
   void shorter_file_ends(std::int64_t offset) override { unlisted_offset_ = offset; }
