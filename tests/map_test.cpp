@@ -222,6 +222,32 @@ TEST_F(MapTest, TheJsonCellsAgreeWithCmpCellByCell) {
   }
 }
 
+TEST_F(MapTest, AStreamIsMappedAsItComes) {
+  // File 2 is standard input, whose length is known only once it has been read: the cells
+  // grow with it, and still agree with cmp.
+  std::string a(300000, 'a');
+  std::string b = a + "longer";
+  for (std::size_t at = 0; at < a.size(); at += 997)
+    b[at] = 'b';
+  std::string one = dir.make_file("one.bin", a);
+  std::string two = dir.make_file("two.bin", b);
+  RunResult result = map_run({"--map=10x1", "--format=json", "one.bin", "-"}, two);
+  std::vector<std::string> lines = lines_of(result.output);
+  ASSERT_GE(lines.size(), 2u) << result.output;
+  std::int64_t cell_bytes = member(lines.back(), "cell_bytes");
+  ASSERT_GT(cell_bytes, 0);
+  std::map<std::int64_t, std::int64_t> expected = cmp_counts(one, two, 0, cell_bytes);
+  std::int64_t compared = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    auto found = expected.find(member(lines[i], "first") / cell_bytes);
+    EXPECT_EQ(member(lines[i], "differing"), found == expected.end() ? 0 : found->second)
+        << lines[i];
+    compared += member(lines[i], "compared");
+  }
+  EXPECT_EQ(compared, 300000);
+  EXPECT_LE(static_cast<std::int64_t>(lines.size()) - 1, 10);
+}
+
 TEST_F(MapTest, StretchesBothFilesLeaveAsHolesAreMarked) {
   constexpr std::int64_t size = 8 << 20;
   dir.make_sparse("one.bin", size);

@@ -221,6 +221,7 @@ ScanEnd scan_range(const ScanContext& context, const Range& asked) {
     if (std::int64_t shorter = context.files.shorter_known_length(); shorter < range.min_length) {
       end_range_at(range, shorter);
       context.findings.shorter_file_ends(shorter);
+      if (context.observer) context.observer->shorter_file_ends(shorter);
     }
     const unsigned char* window1 = context.files.window(Side::file1);
     const unsigned char* window2 = context.files.window(Side::file2);

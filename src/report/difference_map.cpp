@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "platform/verify.h"
 #include "report/byte_runs.h"
@@ -211,7 +212,11 @@ CellLook cell_look(const MapCell& cell) {
 
 DifferenceMap::DifferenceMap(std::int64_t start, std::int64_t end, std::int64_t data_end,
                              std::int64_t planned_cells)
-    : start_(start), end_(std::max(start, end)), data_end_(std::clamp(data_end, start, end_)) {
+    : start_(start),
+      end_(end < 0 ? std::numeric_limits<std::int64_t>::max() : std::max(start, end)),
+      data_end_(std::clamp(data_end, start, end_)),
+      growing_(end < 0) {
+  if (growing_) return;
   std::int64_t length = end_ - start_;
   std::int64_t buckets = planned_cells > 0 ? std::min(planned_cells, most_buckets) : most_buckets;
   bucket_size_ = std::max<std::int64_t>(1, ceiling_division(length, buckets));
@@ -221,10 +226,44 @@ DifferenceMap::DifferenceMap(std::int64_t start, std::int64_t end, std::int64_t 
   holes_.assign(count, 0);
 }
 
+void DifferenceMap::make_room(std::int64_t offset) {
+  if (!growing_ || offset < start_) return;
+  while ((offset - start_) / bucket_size_ >= most_buckets) {
+    // Each pair of buckets becomes one.
+    for (std::vector<std::int64_t>* counts : {&compared_, &differing_in_, &holes_}) {
+      std::vector<std::int64_t>& c = *counts;
+      for (std::size_t i = 0; i < c.size(); i += 2)
+        c[i / 2] = c[i] + (i + 1 < c.size() ? c[i + 1] : 0);
+      c.resize((c.size() + 1) / 2);
+    }
+    bucket_size_ *= 2;
+  }
+  auto needed = static_cast<std::size_t>((offset - start_) / bucket_size_ + 1);
+  if (compared_.size() < needed) {
+    compared_.resize(needed, 0);
+    differing_in_.resize(needed, 0);
+    holes_.resize(needed, 0);
+  }
+}
+
+void DifferenceMap::shorter_file_ends(std::int64_t offset) {
+  data_end_ = std::clamp(offset, start_, data_end_);
+}
+
+void DifferenceMap::set_end(std::int64_t end) {
+  if (!growing_) return;
+  end_ = std::max(
+      {end, data_end_ == std::numeric_limits<std::int64_t>::max() ? start_ : data_end_, start_});
+  data_end_ = std::min(data_end_, end_);
+  if (end_ > start_) make_room(end_ - 1);
+  growing_ = false;
+}
+
 void DifferenceMap::add_spread(std::vector<std::int64_t>& counts, std::int64_t from,
                                std::int64_t to) {
   from = std::max(from, start_);
   to = std::min(to, data_end_);
+  if (from < to) make_room(to - 1);
   while (from < to) {
     std::int64_t bucket = (from - start_) / bucket_size_;
     std::int64_t bucket_end = start_ + (bucket + 1) * bucket_size_;

@@ -41,7 +41,8 @@ class DifferenceMap final : public ScanObserver {
 
   // Maps the offsets from start up to end (not included); those from data_end on lie past
   // the end of the shorter file. planned_cells: the cells the map is drawn with, so that
-  // each is one bucket; 0 when the size is known only when it is drawn.
+  // each is one bucket; 0 when the size is known only when it is drawn. An end of -1: not
+  // known before the scan (a stream), the buckets grow as it goes, and set_end tells it.
   DifferenceMap(std::int64_t start, std::int64_t end, std::int64_t data_end,
                 std::int64_t planned_cells);
 
@@ -49,6 +50,10 @@ class DifferenceMap final : public ScanObserver {
   void compared(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
                 const unsigned char* bytes2, bool equal) override;
   void passed_holes(std::int64_t from, std::int64_t to) override;
+  void shorter_file_ends(std::int64_t offset) override;
+  // The end, once known after the scan of a stream: the longer file's end or the one
+  // asked for, never before the data end.
+  void set_end(std::int64_t end);
   void ended(Flow flow, std::int64_t offset) override {
     end_flow_ = flow;
     end_offset_ = offset;
@@ -70,11 +75,15 @@ class DifferenceMap final : public ScanObserver {
  private:
   // Adds count to counts over [from, to), split at bucket edges, clipped to the data.
   void add_spread(std::vector<std::int64_t>& counts, std::int64_t from, std::int64_t to);
+  // Makes room for the bucket of offset, when the end is not known: twice as large buckets
+  // once they would be too many.
+  void make_room(std::int64_t offset);
 
   std::int64_t start_;
   std::int64_t end_;
   std::int64_t data_end_;
   std::int64_t bucket_size_ = 1;
+  bool growing_ = false;
   std::vector<std::int64_t> compared_;
   std::vector<std::int64_t> differing_in_;
   std::vector<std::int64_t> holes_;

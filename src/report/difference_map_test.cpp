@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,33 @@ TEST_F(MapFixture, AnAbortedScanLeavesTheRestNotComparedAndSaysSo) {
   std::string text = map_text(map, map.cells(12), 6, title, MapGlyphs::utf8);
   EXPECT_NE(text.find("60 │▅ ?╳╳╳│\n"), std::string::npos) << text;
   EXPECT_TRUE(text.ends_with("partial map: ESC ended the scan at offset 73\n")) << text;
+}
+
+TEST(DifferenceMapTest, AMapOfAStreamGrowsItsBucketsAndEndsWhereTheStreamDid) {
+  // 200000 bytes told in windows, every 7th differing; the shorter file ends at 150000.
+  std::string a(200000, 'a');
+  std::string b = a;
+  for (std::size_t i = 0; i < b.size(); i += 7)
+    b[i] = 'b';
+  auto tell = [&](DifferenceMap& map) {
+    for (std::int64_t from = 0; from < 150001; from += 10000) {
+      if (from == 150000) map.shorter_file_ends(150000);
+      map.compared(from, std::min<std::int64_t>(10000, 150001 - from),
+                   reinterpret_cast<const unsigned char*>(a.data()) + from,
+                   reinterpret_cast<const unsigned char*>(b.data()) + from, false);
+    }
+    map.ended(Flow::range_done, 150001);
+  };
+  DifferenceMap known(0, 200000, 150000, 0);
+  DifferenceMap stream(0, -1, std::numeric_limits<std::int64_t>::max(), 0);
+  tell(known);
+  tell(stream);
+  stream.set_end(200000);
+  EXPECT_EQ(map_json_lines(stream.cells(10)), map_json_lines(known.cells(10)));
+  EXPECT_EQ(stream.differing(), (150000 + 6) / 7);
+  std::vector<MapCell> cells = stream.cells(4);
+  EXPECT_EQ(cells.back().last, 199999);
+  EXPECT_EQ(cells.back().past_end, 50000);
 }
 
 TEST(DifferenceMapTest, AnEmptyRangeHasNoCells) {

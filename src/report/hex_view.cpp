@@ -116,7 +116,9 @@ void HexView::finish_row() {
 
 void HexView::put_row(const Row& row) {
   std::int64_t offset = row.index * row_bytes;
-  for (int shift = (offset_digits_ - 1) * 4; shift >= 0; shift -= 4)
+  // Wider where an offset needs more digits (a stream's end is not known beforehand).
+  int digits = std::max(offset_digits_, hex_digit_count(offset));
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
     out_ += hex_digits[(static_cast<std::uint64_t>(offset) >> shift) & 15];
   for (int side = 0; side < 2; ++side) {
     const auto& bytes = side == 0 ? row.bytes1 : row.bytes2;

@@ -37,6 +37,9 @@ class ScanObserver {
   virtual void compared(std::int64_t /*from*/, std::int64_t /*length*/,
                         const unsigned char* /*bytes1*/, const unsigned char* /*bytes2*/,
                         bool /*equal*/) {}
+  // A stream has ended, and with it the shorter file, at offset: from there on one file
+  // has no byte. Told once the scan learns it, before any stretch past it.
+  virtual void shorter_file_ends(std::int64_t /*offset*/) {}
   // Every offset below offset has been compared or passed over. Called once a pass.
   virtual void reached(std::int64_t /*offset*/) {}
   // The offsets from `from` up to `to` (not included) lie where both files have a hole or
@@ -73,6 +76,10 @@ class ScanObservers final : public ScanObserver {
                 const unsigned char* bytes2, bool equal) override {
     for (ScanObserver* observer : reading_)
       observer->compared(from, length, bytes1, bytes2, equal);
+  }
+  void shorter_file_ends(std::int64_t offset) override {
+    for (ScanObserver* observer : all_)
+      observer->shorter_file_ends(offset);
   }
   void reached(std::int64_t offset) override {
     for (ScanObserver* observer : all_)

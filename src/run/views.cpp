@@ -18,8 +18,10 @@ RunViews::RunViews(const Options& options, const ViewSetup& setup)
   const compare::Range& range = setup.range;
   if (options.summary) summary_.emplace(range.min_length, platform::steady_milliseconds);
   if (options.format == Format::hex && setup.rows_output != nullptr) {
-    hex_.emplace(*setup.rows_output, range.start_offset, range.min_length, range.end_offset,
-                 options.context, setup.rows_in_colour);
+    // The offsets' width from the range's end, when the lengths are known.
+    bool lengths_known = setup.file1_length >= 0 && setup.file2_length >= 0;
+    hex_.emplace(*setup.rows_output, range.start_offset, range.min_length,
+                 lengths_known ? range.end_offset : 0, options.context, setup.rows_in_colour);
   }
   if (!options.map && options.map_svg.empty()) return;
   // The map reaches the end of the longer file, or the end asked for if nearer: the
@@ -28,7 +30,10 @@ RunViews::RunViews(const Options& options, const ViewSetup& setup)
   std::int64_t asked_past = setup.asked_end == std::numeric_limits<std::int64_t>::max()
                                 ? setup.asked_end
                                 : setup.asked_end + 1;
-  std::int64_t end = std::max(range.start_offset, std::min(asked_past, longer));
+  // A stream's length is known only once it has ended: the map grows as the scan goes.
+  std::int64_t end = setup.file1_length < 0 || setup.file2_length < 0
+                         ? -1
+                         : std::max(range.start_offset, std::min(asked_past, longer));
   std::int64_t planned = 0;
   if (options.map_columns > 0) {
     planned = options.map_columns * options.map_rows;
@@ -36,6 +41,13 @@ RunViews::RunViews(const Options& options, const ViewSetup& setup)
     planned = fixed_columns * fixed_rows;
   }
   map_.emplace(range.start_offset, end, range.min_length, planned);
+}
+
+void RunViews::set_map_end(std::int64_t file1_length, std::int64_t file2_length) {
+  std::int64_t asked_past = setup_.asked_end == std::numeric_limits<std::int64_t>::max()
+                                ? setup_.asked_end
+                                : setup_.asked_end + 1;
+  map_->set_end(std::min(asked_past, std::max(file1_length, file2_length)));
 }
 
 void RunViews::add_observers(report::ScanObservers& observers) {
@@ -75,7 +87,8 @@ report::GridSize RunViews::grid(const report::MapTitle& title) const {
 bool RunViews::draw(const Targets& targets, std::int64_t file1_length, std::int64_t file2_length) {
   bool drawn = true;
   if (map_) {
-    report::MapTitle title{file1_shown_, file2_shown_, setup_.file1_length, setup_.file2_length};
+    set_map_end(file1_length, file2_length);
+    report::MapTitle title{file1_shown_, file2_shown_, file1_length, file2_length};
     report::GridSize size = grid(title);
     std::vector<report::MapCell> cells = map_->cells(size.columns * size.rows);
     if (options_.map_text()) {
@@ -115,8 +128,8 @@ std::string RunViews::json_fields(device::OutputSink& output, std::int64_t file1
                                   std::int64_t file2_length) {
   std::string fields;
   if (map_ && options_.map) {
-    report::GridSize size =
-        grid({file1_shown_, file2_shown_, setup_.file1_length, setup_.file2_length});
+    set_map_end(file1_length, file2_length);
+    report::GridSize size = grid({file1_shown_, file2_shown_, file1_length, file2_length});
     std::vector<report::MapCell> cells = map_->cells(size.columns * size.rows);
     std::string lines = report::map_json_lines(cells);
     output.write(lines.data(), lines.size());

@@ -68,6 +68,8 @@ class RunViews {
                           std::int64_t file2_length);
 
  private:
+  // A map whose end was not known before the scan learns it from the lengths known after.
+  void set_map_end(std::int64_t file1_length, std::int64_t file2_length);
   // The grid the map is drawn with now.
   report::GridSize grid(const report::MapTitle& title) const;
 
