@@ -35,6 +35,8 @@ class StopFromOutside : public ::testing::TestWithParam<StopCase> {
   // Stops the program. As a job: checks that the terminal is as it was found while the
   // program stands still. Then lets it continue.
   void stop_and_continue() {
+    session_.record_output();
+    std::size_t recorded_before = session_.recorded_output().size();
     session_.send_signal(SIGTSTP);
     if (GetParam().as_job) {
       ASSERT_TRUE(session_.wait_until([&] { return session_.stopped(); }))
@@ -48,7 +50,14 @@ class StopFromOutside : public ::testing::TestWithParam<StopCase> {
           << "the scrolling region was kept during the stop\n"
           << session_.screen_dump();
     } else {
-      session_.settle(100ms);
+      // Not stopped, the program gives the terminal back and takes it again at once: the
+      // scrolling region is reset ("ESC [ r") and the keyboard is raw again. SIGCONT sent
+      // before that would find nothing to continue.
+      ASSERT_TRUE(session_.wait_until([&] {
+        return session_.recorded_output().find("\x1b[r", recorded_before) != std::string::npos &&
+               !session_.signal_pending(SIGTSTP) && keyboard_is_raw(session_);
+      })) << "SIGTSTP was not handled\n"
+          << session_.screen_dump();
     }
     session_.send_signal(SIGCONT);
   }
