@@ -386,7 +386,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         unsigned char seed = in.byte();
         for (std::int64_t i = 0; i < count; ++i) {
           x1[static_cast<std::size_t>(i)] = static_cast<unsigned char>(seed + i);
-          x2[static_cast<std::size_t>(i)] = static_cast<unsigned char>(std::int64_t{seed} * 3 + i * 7);
+          x2[static_cast<std::size_t>(i)] =
+              static_cast<unsigned char>(static_cast<std::int64_t>(seed) * 3 + i * 7);
           put.push_back(
               {offset + i, x1[static_cast<std::size_t>(i)], x2[static_cast<std::size_t>(i)]});
         }
