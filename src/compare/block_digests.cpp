@@ -1,16 +1,29 @@
 #include "compare/block_digests.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/file.h"
 
 namespace compare {
 
+namespace {
+
+// Blocks are read and digested in pieces of this size, which stay in the processor's
+// cache between the read and the digest.
+constexpr std::int64_t piece_size = std::int64_t{64} * 1024;
+
+}  // namespace
+
 BlockDigester::BlockDigester(int fd, std::int64_t length)
     : fd_(fd),
       length_(length),
-      buffer_(std::make_unique<unsigned char[]>(static_cast<std::size_t>(remote::level_sizes[0]))) {
+      buffer_(std::make_unique<unsigned char[]>(static_cast<std::size_t>(piece_size))),
+      state_(XXH3_createState()) {}
+
+BlockDigester::~BlockDigester() {
+  XXH3_freeState(state_);
 }
 
 BlockDigester::Result BlockDigester::digests(std::int64_t offset, std::int64_t block_size,
@@ -37,15 +50,25 @@ BlockDigester::Result BlockDigester::digests(std::int64_t offset, std::int64_t b
       result.digests.push_back(zero);
       continue;
     }
-    int error = read(start, buffer_.get(), block_size);
-    if (error != 0) {
-      result.error = error;
+    // The same digest as of the whole block at once, zeros past the end included.
+    if (state_ == nullptr || XXH3_128bits_reset(state_) != XXH_OK) {
+      result.error = ENOMEM;
       result.error_offset = start;
       return result;
     }
+    for (std::int64_t at = start; at < end; at += piece_size) {
+      std::int64_t size = std::min(piece_size, end - at);
+      int error = read(at, buffer_.get(), size);
+      if (error != 0) {
+        result.error = error;
+        result.error_offset = at;
+        return result;
+      }
+      XXH3_128bits_update(state_, buffer_.get(), static_cast<std::size_t>(size));
+    }
     result.bytes_read += std::min(block_size, length_ - start);
-    result.digests.push_back(
-        remote::digest_of(buffer_.get(), static_cast<std::size_t>(block_size)));
+    XXH128_hash_t hash = XXH3_128bits_digest(state_);
+    result.digests.push_back({hash.low64, hash.high64});
   }
   return result;
 }

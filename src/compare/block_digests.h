@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <xxhash.h>
+
 #include "compare/remote_protocol.h"
 
 namespace compare {
@@ -15,6 +17,9 @@ class BlockDigester {
  public:
   // fd open for reading, length its length when it was opened.
   BlockDigester(int fd, std::int64_t length);
+  ~BlockDigester();
+  BlockDigester(const BlockDigester&) = delete;
+  BlockDigester& operator=(const BlockDigester&) = delete;
 
   struct Result {
     std::vector<remote::Digest> digests;
@@ -35,6 +40,7 @@ class BlockDigester {
   int fd_;
   std::int64_t length_;
   std::unique_ptr<unsigned char[]> buffer_;
+  XXH3_state_t* state_;
 };
 
 }  // namespace compare

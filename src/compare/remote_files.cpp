@@ -314,6 +314,7 @@ void RemoteFileLayer::resolve_differing(const std::vector<std::int64_t>& blocks)
   std::vector<std::int64_t> parents = blocks;
   for (std::size_t level = 1; level < level_sizes.size(); ++level) {
     std::vector<std::array<std::int64_t, 2>> ids;
+    ids.reserve(parents.size());
     for (std::int64_t parent : parents)
       ids.push_back(
           submit_both({false, false, parent, level_sizes[level], remote::blocks_per_split}));
@@ -337,6 +338,7 @@ void RemoteFileLayer::resolve_differing(const std::vector<std::int64_t>& blocks)
     }
   }
   std::vector<std::array<std::int64_t, 2>> ids;
+  ids.reserve(runs.size());
   for (auto [start, end] : runs)
     ids.push_back(submit_both({false, true, start, 0, end - start}));
   for (std::size_t i = 0; i < runs.size(); ++i) {

@@ -129,14 +129,15 @@ remote::Frame RemoteLink::receive() {
   if (ended_) throw RemoteFault(fault_text("the connection has ended"));
   const std::int64_t timeout_ms = settings_.timeout_seconds * 1000;
   std::int64_t last_heard = platform::steady_milliseconds();
-  std::vector<unsigned char> chunk(64 * 1024);
+  std::vector<unsigned char> chunk(std::size_t{64} * 1024);
   for (;;) {
     int fds[2] = {child_.output, child_.errors};
     std::int64_t left = last_heard + timeout_ms - platform::steady_milliseconds();
-    int ready = left > 0 ? platform::wait_readable(
-                               fds, child_.errors >= 0 ? 2 : 1,
-                               static_cast<int>(std::min<std::int64_t>(left, 1000 * 1000)))
-                         : -1;
+    int ready = left > 0
+                    ? platform::wait_readable(
+                          fds, child_.errors >= 0 ? 2 : 1,
+                          static_cast<int>(std::min<std::int64_t>(left, std::int64_t{1000} * 1000)))
+                    : -1;
     if (ready < 0) {
       if (platform::steady_milliseconds() - last_heard < timeout_ms) continue;
       end(0);

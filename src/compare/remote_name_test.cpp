@@ -42,6 +42,8 @@ TEST(RemoteNameTest, HostIsWhatComesBeforeTheFirstColonWithoutASlash) {
 // What /bin/sh makes of a command line: the words it runs printf with, each ended by a 0.
 std::string shell_words(const std::string& command) {
   std::string script = "printf '%s\\0' " + command;
+  // What a shell makes of the words is the point here.
+  // NOLINTNEXTLINE(cert-env33-c)
   std::FILE* shell = ::popen(("sh -c " + shell_quoted(script)).c_str(), "r");
   EXPECT_NE(shell, nullptr);
   std::string out;

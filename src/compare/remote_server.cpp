@@ -74,7 +74,7 @@ int serve_file(const std::string& path, int in, int out) {
   if (send(out, FrameType::opened, remote::opened_payload(length.length))) {
     BlockDigester digester(opened.fd, length.length);
     remote::FrameDecoder decoder(remote::Direction::to_server);
-    std::vector<unsigned char> chunk(64 * 1024);
+    std::vector<unsigned char> chunk(std::size_t{64} * 1024);
     remote::Frame frame;
     try {
       for (bool open = true; open;) {

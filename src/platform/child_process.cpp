@@ -38,7 +38,7 @@ bool wait_for(int pid, int ms, int& status) {
       return true;
     }
     if (waited >= ms) return false;
-    timespec pause{0, 10 * 1000 * 1000};
+    timespec pause{0, 10L * 1000 * 1000};
     ::nanosleep(&pause, nullptr);
   }
 }
@@ -83,6 +83,7 @@ Child start_child(const std::vector<std::string>& argv, bool own_session) {
   posix_spawnattr_setflags(&attributes, flags);
 
   std::vector<char*> words;
+  words.reserve(argv.size() + 1);
   for (const std::string& word : argv)
     words.push_back(const_cast<char*>(word.c_str()));
   words.push_back(nullptr);

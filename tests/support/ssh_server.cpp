@@ -99,6 +99,7 @@ std::vector<pid_t> children_of(pid_t parent) {
 
 int run_program(const std::vector<std::string>& argv) {
   std::vector<char*> words;
+  words.reserve(argv.size() + 1);
   for (const std::string& word : argv)
     words.push_back(const_cast<char*>(word.c_str()));
   words.push_back(nullptr);
@@ -176,6 +177,7 @@ SshServer::SshServer() {
     std::string config = dir_ + "/sshd_config";
     std::vector<std::string> argv = {sshd, "-D", "-e", "-f", config};
     std::vector<char*> words;
+    words.reserve(argv.size() + 1);
     for (std::string& word : argv)
       words.push_back(word.data());
     words.push_back(nullptr);
