@@ -186,8 +186,12 @@ void Console::send() {
 }
 
 void Console::flush() {
+  bool nothing_to_send = buffer_.empty();
   send();
   sink_.settle();
+  // The screen follows a change of the terminal's size also when nothing was sent: the
+  // status line's next draw needs the output area set for the new size first.
+  if (nothing_to_send && screen_) screen_->flushed();
 }
 
 }  // namespace device

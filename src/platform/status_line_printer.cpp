@@ -94,21 +94,22 @@ int StatusLinePrinter::write(int fd, const void* data, std::size_t size) {
   return write_all(fd, data, size);
 }
 
-void StatusLinePrinter::show(int fd, std::string_view bytes, std::string_view erase,
+bool StatusLinePrinter::show(int fd, std::string_view bytes, std::string_view erase,
                              StatusPlace place) {
-  if (bytes.size() > longest_line || erase.size() > longest_erase) return;
+  if (bytes.size() > longest_line || erase.size() > longest_erase) return false;
   SignalsHeld held;
-  if (!terminal_in_force() || !in_foreground(fd)) return;
-  if (!pay_owed_now() || !takes_bytes_now(fd)) return;
+  if (!terminal_in_force() || !in_foreground(fd)) return false;
+  if (!pay_owed_now() || !takes_bytes_now(fd)) return false;
   bool full = false;
   std::size_t written =
       write_until(write_once_, fd, bytes.data(), bytes.size(), steady_milliseconds(), &full);
-  if (written == 0) return;
+  if (written == 0) return false;
   fd_ = fd;
   in_place_ = place == StatusPlace::in_place ? 1 : 0;
   std::memcpy(erase_, erase.data(), erase.size());
   erase_length_ = static_cast<sig_atomic_t>(erase.size());
   if (full) owe(bytes.data() + written, bytes.size() - written);
+  return true;
 }
 
 void StatusLinePrinter::erase() {

@@ -38,7 +38,8 @@ class StatusLinePrinter {
   // Draws the status line on fd with bytes, in place of the one shown: erase is what
   // erases it again. Nothing is drawn in the background, on a terminal that takes
   // nothing now, while the last line is still owed, or for bytes longer than the room.
-  void show(int fd, std::string_view bytes, std::string_view erase, StatusPlace place);
+  // Returns whether it was drawn (its rest may still be owed).
+  bool show(int fd, std::string_view bytes, std::string_view erase, StatusPlace place);
   // Erases the line, waiting as output does: nothing shows afterwards.
   void erase();
 

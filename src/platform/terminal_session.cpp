@@ -72,9 +72,14 @@ std::optional<CursorPosition> TerminalSession::ask(std::string_view query,
 void TerminalSession::set_scrolling_region(Row last) {
   if (!begun_ || terminal_output_fd() < 0 || last < Row::first()) return;
   char bytes[64];
-  // ESC D then ESC M: a no-op, except on the bottom row, where the screen scrolls up.
+  // ESC D then ESC M: a no-op, except on the bottom row, where the screen scrolls up. The
+  // region in force is reset first (the cursor kept), so that the bottom row is the
+  // screen's: on the last row of a region set for a smaller terminal ESC D would scroll a
+  // report line out of that region.
   int length = std::snprintf(bytes, sizeof bytes,
                              "\x1b"
+                             "7\x1b[r\x1b"
+                             "8\x1b"
                              "D\x1b"
                              "M\x1b"
                              "7\x1b[1;%lldr\x1b"
@@ -96,6 +101,10 @@ void TerminalSession::set_region_again_if_due() {
 
 void TerminalSession::set_line_open(bool open) {
   platform::set_line_open(open);
+}
+
+int TerminalSession::resize_count() const {
+  return platform::resize_count();
 }
 
 bool TerminalSession::consume_resized() {

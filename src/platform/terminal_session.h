@@ -71,6 +71,9 @@ class TerminalSession final {
   // terminal's size.
   bool consume_resumed();
   bool consume_resized();
+  // A count of the changes of the output terminal's size: it differs from an earlier
+  // reading once the size has changed since, however often, back and forth included.
+  int resize_count() const;
 
   // Termios as found, scrolling region reset, cursor left after the last line; first an
   // answer to a query that is still due is waited for (briefly) and taken in. Idempotent.

@@ -25,6 +25,7 @@ struct SavedTerminal {
   volatile sig_atomic_t resumed = 0;
   volatile sig_atomic_t region_due = 0;  // taken back: the main code sets the region again
   volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t resizes = 0;  // counts every change of size, wrapping around
   int input_fd = -1;  // the input terminal, raw while the process is in the foreground
   termios original{};
   termios raw{};
@@ -153,6 +154,7 @@ void on_continue_signal(int) {
 
 void on_resize_signal(int) {
   saved.resized = 1;
+  saved.resizes = saved.resizes == INT32_MAX ? 0 : saved.resizes + 1;
 }
 
 void install(int signal_number, void (*handler)(int)) {
@@ -301,6 +303,10 @@ bool consume_resumed() {
   if (!saved.resumed) return false;
   saved.resumed = 0;
   return true;
+}
+
+int resize_count() {
+  return saved.resizes;
 }
 
 bool consume_resized() {

@@ -43,6 +43,9 @@ std::size_t consume_region_due(char* bytes, std::size_t room);
 // Each reads and clears its flag.
 bool consume_resumed();
 bool consume_resized();
+// How many changes of the output terminal's size have come so far (it wraps around): a
+// reader compares it with the count it saw before.
+int resize_count();
 
 // Whether the process may use the terminal fd as its own: its process group owns it, or
 // it is not the controlling terminal at all. Async-signal-safe.

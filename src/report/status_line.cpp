@@ -95,7 +95,7 @@ void StatusLine::check(std::int64_t offset) {
   std::int64_t columns = target_.columns();
   std::string text =
       status_text({start_offset_, offset, end_offset_, elapsed}, columns, esc_aborts_);
-  if (shown_ && text == text_ && columns == text_columns_) return;
+  if (shown_ && text == text_ && columns == text_columns_ && !target_.stale()) return;
   target_.show(text);
   text_ = std::move(text);
   text_columns_ = columns;

@@ -37,6 +37,9 @@ class StatusTarget {
   virtual void show(std::string_view text) = 0;
   // Leaves the line empty.
   virtual void erase() = 0;
+  // The line shown has to be drawn again even with the same text (the terminal changed
+  // its size since).
+  virtual bool stale() { return false; }
 };
 
 // Follows the scan's passes.

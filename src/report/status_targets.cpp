@@ -26,9 +26,12 @@ std::string on_row(platform::Row row, std::string_view what) {
   return bytes;
 }
 
-std::string erase_row(platform::Row row) {
-  return on_row(row, "\x1b[2K");
-}
+// From the output's cursor to the end of the screen, where nothing but the status line
+// stands, wherever the terminal has put it; the cursor kept.
+constexpr std::string_view erase_below_cursor =
+    "\x1b"
+    "7\x1b[J\x1b"
+    "8";
 
 }  // namespace
 
@@ -42,33 +45,32 @@ void LastRowStatus::show(std::string_view text) {
   auto size = platform::terminal_size(platform::standard_output);
   // A terminal of one row has no row to spare.
   if (!size || size->last_row <= platform::Row::first()) return;
-  if (row_ && size->last_row > *row_) erase_left_behind(*row_);
+  int resizes = terminal_.resize_count();
+  std::string bytes;
+  // After a change of size the old line may be anywhere below the output's cursor: carried
+  // over several rows by a terminal that re-wraps as it narrows, left on its row by one
+  // that grew taller, moved down with the output by one that pulls its scrollback back.
+  // The output area holds nothing below its cursor: all of that is erased first.
+  if (shown_ && resizes != resizes_at_draw_) bytes = erase_below_cursor;
   // Without autowrap a line made for a wider terminal than the one now is cut short
   // rather than carried onto the row above.
-  std::string bytes = on_row(size->last_row, "\x1b[?7l" + std::string(text) + "\x1b[K\x1b[?7h");
-  row_ = size->last_row;
-  printer_.show(platform::standard_output, bytes, erase_row(size->last_row),
-                platform::StatusPlace::own_row);
+  bytes += on_row(size->last_row, "\x1b[?7l" + std::string(text) + "\x1b[K\x1b[?7h");
+  if (!printer_.show(platform::standard_output, bytes, erase_below_cursor,
+                     platform::StatusPlace::own_row))
+    return;
+  shown_ = true;
+  resizes_at_draw_ = resizes;
 }
 
-void LastRowStatus::erase_left_behind(platform::Row row) {
-  // A terminal that pulls lines back from its scrollback as it grows (xterm) has moved the
-  // old row down with the output, and the row of that number now holds a report line; one
-  // that does not has left the line where it was, below the cursor, where the output area
-  // holds nothing. Only the cursor tells them apart: without its report the row is left.
-  std::optional<platform::CursorPosition> cursor =
-      terminal_.query_cursor(platform::TerminalSession::answer_wait_ms);
-  if (cursor && cursor->row < row) {
-    std::string bytes = erase_row(row);
-    printer_.write(platform::standard_output, bytes.data(), bytes.size());
-  }
+bool LastRowStatus::stale() {
+  return shown_ && terminal_.resize_count() != resizes_at_draw_;
 }
 
 void LastRowStatus::erase() {
-  if (!row_) return;
+  if (!shown_) return;
   console_.flush();
   printer_.erase();
-  row_.reset();
+  shown_ = false;
 }
 
 std::int64_t StandardErrorStatus::columns() {

@@ -24,15 +24,14 @@ class LastRowStatus final : public StatusTarget {
   std::int64_t columns() override;
   void show(std::string_view text) override;
   void erase() override;
+  bool stale() override;
 
  private:
-  // After the terminal grew taller: erases row, where the line stood, when it is still there.
-  void erase_left_behind(platform::Row row);
-
   device::Console& console_;
   platform::TerminalSession& terminal_;
   platform::StatusLinePrinter& printer_ = platform::status_line_printer();
-  std::optional<platform::Row> row_;  // where the line stands, if it is shown
+  bool shown_ = false;
+  int resizes_at_draw_ = 0;  // the terminal's count of resizes when the line was drawn
 };
 
 // Standard error while standard output goes elsewhere: one line, the cursor at its start.

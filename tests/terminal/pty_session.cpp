@@ -783,8 +783,65 @@ void PtySession::fill_output_room() {
   ::fcntl(slave_fd_, F_SETFL, flags);
 }
 
-void PtySession::resize_unread(int rows, int cols) {
+void PtySession::rewrap(int rows, int cols) {
+  // Each row as its cells' text, up to its last character that is not blank.
+  std::vector<std::vector<std::string>> lines;
+  ZeroBasedCursor at = cursor();
+  std::size_t cursor_line = 0;
+  std::size_t cursor_cell = 0;
+  for (int row = 0; row < rows_; ++row) {
+    std::vector<std::string> cells;
+    std::size_t used = 0;
+    for (int col = 0; col < cols_; ++col) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+      std::string text;
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0 &&
+                      cell.chars[i] != static_cast<std::uint32_t>(-1);
+           ++i)
+        append_utf8(text, cell.chars[i]);
+      bool blank = text.empty() || text == " ";
+      cells.push_back(blank ? std::string(1, ' ') : std::move(text));
+      if (!blank) used = cells.size();
+    }
+    cells.resize(used);
+    // The row the cursor stands on, and its cell, once re-wrapped.
+    if (row == at.row) {
+      cursor_cell = static_cast<std::size_t>(at.col);
+      cursor_line = lines.size() + cursor_cell / static_cast<std::size_t>(cols);
+      cursor_cell %= static_cast<std::size_t>(cols);
+    }
+    std::size_t pieces = std::max<std::size_t>(1, (cells.size() + cols - 1) / cols);
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+      auto from = cells.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                      cells.size(), piece * static_cast<std::size_t>(cols)));
+      auto to = cells.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                    cells.size(), (piece + 1) * static_cast<std::size_t>(cols)));
+      lines.emplace_back(from, to);
+    }
+  }
+  // Rows pushed past the bottom take the screen up.
+  std::size_t dropped = lines.size() > static_cast<std::size_t>(rows)
+                            ? lines.size() - static_cast<std::size_t>(rows)
+                            : 0;
   vterm_set_size(vterm_, rows, cols);
+  std::string bytes = "\x1b[H\x1b[2J";
+  for (std::size_t line = dropped; line < lines.size(); ++line) {
+    bytes += "\x1b[" + std::to_string(line - dropped + 1) + ";1H";
+    for (const std::string& text : lines[line])
+      bytes += text;
+  }
+  std::size_t cursor_row = cursor_line >= dropped ? cursor_line - dropped : 0;
+  bytes += "\x1b[" + std::to_string(cursor_row + 1) + ";" + std::to_string(cursor_cell + 1) + "H";
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+void PtySession::resize_unread(int rows, int cols) {
+  if (rewraps_ && cols < cols_) {
+    rewrap(rows, cols);
+  } else {
+    vterm_set_size(vterm_, rows, cols);
+  }
   rows_ = rows;
   cols_ = cols;
   if (master_fd_ >= 0) {

@@ -94,6 +94,11 @@ class PtySession {
   // Keep the lines that scroll off the top, and pull them back when the terminal grows
   // taller, as xterm does; by default lines that scroll off are gone.
   void keep_scrollback(bool keep) { keeps_scrollback_ = keep; }
+  // Re-wrap the rows when the terminal gets narrower, as most terminals do (VTE, kitty,
+  // tmux; libvterm 0.1 cuts them instead): a row longer than the new width goes on over
+  // the rows below it, rows pushed past the bottom take the screen up, and the cursor
+  // stays on its character. Widening joins nothing.
+  void rewrap_when_narrowed(bool rewrap) { rewraps_ = rewrap; }
   // How many cursor position queries the program has sent so far.
   int cursor_queries() const { return cursor_queries_; }
   // How many ESC bytes the program has written so far: each begins a control sequence.
@@ -222,6 +227,8 @@ class PtySession {
   // Once the child has ended: reads all it wrote, some of which may still be on its way
   // through the terminal.
   void drain();
+  // Shows the screen as a terminal that re-wraps it shows it at the new size.
+  void rewrap(int rows, int cols);
   // Hands output read from the terminal to the screen, and answers its queries.
   void take_output(const char* bytes, std::size_t length);
   void send_to_child(std::string_view bytes);
@@ -252,6 +259,7 @@ class PtySession {
   int job_status_fd_ = -1;
   bool answers_queries_ = true;
   bool keeps_scrollback_ = false;
+  bool rewraps_ = false;
   std::vector<std::vector<VTermScreenCell>> scrollback_;
   int cursor_queries_ = 0;
   std::int64_t escapes_written_ = 0;

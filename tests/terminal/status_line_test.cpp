@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,87 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalStatusLineGrowth,
                          ::testing::Values(GrowthCase{"RowsStay", false},
                                            GrowthCase{"ScrollbackPulledBack", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// After any change of size exactly one status line shows, on the last row, from the next
+// redraw on, whatever the old line has become: narrowed, where the terminal re-wraps the
+// old line over two rows; widened again; made shorter, and taller again, where the old
+// line is left on the row that was the last. With the keys from the terminal and from
+// redirected input, where the terminal cannot be asked where its cursor is.
+struct SizeChange {
+  const char* change;
+  int rows;
+  int cols;
+};
+
+struct ResizeCase {
+  const char* name;
+  bool keys_from_terminal;
+  std::vector<SizeChange> changes;  // from 40 rows of 100 columns
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StatusLineResizeTest : public ::testing::TestWithParam<ResizeCase> {};
+
+TEST_P(StatusLineResizeTest, OneLineOnTheLastRow) {
+  TempDir directory;
+  directory.make_file("one.bin", std::string(static_cast<std::size_t>(long_size), 'a'));
+  directory.make_file("two.bin", std::string(static_cast<std::size_t>(long_size), 'a'));
+  LaunchOptions options = in_directory(directory, {"one.bin", "two.bin"});
+  options.environment = e2e::slow_reads(read_delay_ms);
+  if (!GetParam().keys_from_terminal) options.standard_input = "/dev/zero";
+  PtySession session(40, 100);
+  session.rewrap_when_narrowed(true);
+  session.start(DUOSCAN_BINARY, options);
+  auto last_row = [&] { return session.row_text(session.rows() - 1); };
+  ASSERT_TRUE(session.wait_until([&] { return last_row().find(" of ") != std::string::npos; }))
+      << session.screen_dump();
+  // The report's rows, whole and as a terminal 40 columns wide re-wraps them: nothing else
+  // may show above the last row.
+  std::set<std::string> report_rows = {""};
+  for (int row = 0; row < session.rows() - 1; ++row) {
+    std::string text = session.row_text(row);
+    report_rows.insert(text);
+    for (std::size_t at = 0; at < text.size(); at += 40) {
+      std::string piece = text.substr(at, 40);
+      while (!piece.empty() && piece.back() == ' ')
+        piece.pop_back();
+      report_rows.insert(piece);
+    }
+  }
+  auto one_line_on_the_last_row = [&] {
+    for (int row = 0; row < session.rows() - 1; ++row)
+      if (report_rows.count(session.row_text(row)) == 0) return false;
+    std::string status = last_row();
+    return status.rfind(" ", 0) == 0 && status.find(" of ") != std::string::npos &&
+           static_cast<int>(status.size()) < session.cols();
+  };
+  for (const SizeChange& change : GetParam().changes) {
+    session.resize(change.rows, change.cols);
+    EXPECT_TRUE(session.wait_until(one_line_on_the_last_row, 5s)) << change.change << "\n"
+                                                                  << session.screen_dump();
+    // And it stays so over the next redraws.
+    session.settle(600ms);
+    EXPECT_TRUE(one_line_on_the_last_row()) << change.change << "\n" << session.screen_dump();
+  }
+  ASSERT_TRUE(session.running()) << "the scan ended before the last change of size";
+  session.send_signal(SIGTERM);
+  session.wait_for_exit();
+  EXPECT_EQ(last_row(), "") << session.screen_dump();
+}
+
+const std::vector<SizeChange> narrower_then_wider = {{"narrower", 40, 40}, {"wider", 40, 100}};
+const std::vector<SizeChange> shorter_then_taller = {{"shorter", 34, 100}, {"taller", 40, 100}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboards, StatusLineResizeTest,
+    ::testing::Values(ResizeCase{"NarrowerWiderKeysFromTheTerminal", true, narrower_then_wider},
+                      ResizeCase{"NarrowerWiderKeysRedirected", false, narrower_then_wider},
+                      ResizeCase{"ShorterTallerKeysFromTheTerminal", true, shorter_then_taller},
+                      ResizeCase{"ShorterTallerKeysRedirected", false, shorter_then_taller}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The first difference line fills the first page of 15 lines after more than a second of
 // scan: the pause finds the last row empty, and the line comes back once a key is typed.
