@@ -226,9 +226,13 @@ ScanEnd scan_range(const ScanContext& context, const Range& asked) {
     const unsigned char* window1 = context.files.window(Side::file1);
     const unsigned char* window2 = context.files.window(Side::file2);
     std::size_t equal_prefix = first_difference(window1, window2, window_size);
-    // The bytes of the window that lie in the range (distances: no overflow at the end).
-    std::int64_t in_range =
-        std::min(static_cast<std::int64_t>(window_size), range.end_offset - window_offset + 1);
+    // The bytes of the window that lie in the range. The distance to the range's last
+    // byte is compared before the 1 is added: a range that ends at the largest offset
+    // would overflow.
+    std::int64_t to_last = range.end_offset - window_offset;
+    std::int64_t in_range = to_last < static_cast<std::int64_t>(window_size)
+                                ? to_last + 1
+                                : static_cast<std::int64_t>(window_size);
     std::int64_t window_step = ladder_step(equal_prefix);
     if (whole_windows) {
       window_step = static_cast<std::int64_t>(window_size);

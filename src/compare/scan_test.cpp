@@ -10,6 +10,7 @@
 
 #include "compare/holes_and_bad_reads_layer_test_support.h"
 #include "compare/memory_files_test_support.h"
+#include "compare/scan_outcome_test_support.h"
 #include "device/scripted_keyboard_test_support.h"
 #include "device/string_sink_test_support.h"
 #include "report/listing.h"
@@ -436,6 +437,7 @@ class BytesObserver final : public report::ScanObserver {
                 const unsigned char* bytes2, bool equal) override {
     EXPECT_EQ(from, covered) << "a gap or an overlap before " << from;
     EXPECT_GT(length, 0);
+    if (length <= 0) return;
     file1.append(reinterpret_cast<const char*>(bytes1), static_cast<std::size_t>(length));
     file2.append(reinterpret_cast<const char*>(bytes2), static_cast<std::size_t>(length));
     if (equal) {
@@ -494,6 +496,44 @@ TEST(BytesObserverTest, EveryComparedByteIsToldOnceInOrderWithBothFilesBytes) {
     EXPECT_EQ(observer.covered, 47000);
     EXPECT_EQ(observer.file1, a);
     EXPECT_EQ(observer.file2, b);
+  }
+}
+
+// Two streams: no end is known before they end, so the range reaches the largest offset;
+// the bytes are told from the first window on all the same.
+TEST(BytesObserverTest, StreamsWithoutAnEndAreToldFromTheirFirstByte) {
+  std::string a = varied_bytes(25000);
+  std::string b = a;
+  for (std::int64_t at : {7, 5000, 12000})
+    b[at] = 'Z';
+  class AllFindings final : public report::Findings {
+    report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
+      return report::Flow::go_on;
+    }
+  } all;
+  report::NoFindings none;
+  for (report::Findings* findings :
+       {static_cast<report::Findings*>(&all), static_cast<report::Findings*>(&none)}) {
+    MemoryFileLayer memory;
+    memory.files = {{"a", a}, {"b", b}};
+    ComparedFiles files(memory);
+    ASSERT_EQ(files.open_files(FileToOpen{"a", platform::OpenAs::stream},
+                               FileToOpen{"b", platform::OpenAs::stream}),
+              OpenFailure::none);
+    Range range = fix_range(0, std::numeric_limits<std::int64_t>::max(),
+                            files.file_length(Side::file1), files.file_length(Side::file2));
+    ASSERT_EQ(range.end_offset, std::numeric_limits<std::int64_t>::max());
+    device::StringSink sink;
+    device::Console console{sink};
+    device::NoKeys keyboard;
+    BytesObserver observer;
+    report::ScanObservers observers;
+    observers.add(observer);
+    ScanEnd end = scan({files, console, keyboard, *findings, &observers}, range);
+    EXPECT_EQ(end.flow, report::Flow::range_done);
+    ASSERT_GE(observer.covered, 25000);
+    EXPECT_TRUE(observer.file1.compare(0, a.size(), a) == 0) << "file 1's bytes";
+    EXPECT_TRUE(observer.file2.compare(0, b.size(), b) == 0) << "file 2's bytes";
   }
 }
 
