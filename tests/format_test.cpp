@@ -442,8 +442,12 @@ TEST_F(FormatRunTest, AReadErrorEndsTheListingWithValidJson) {
     SCOPED_TRACE(format);
     RunResult result = run_format(format, {}, failing_reads(EIO, 600000));
     // The read that failed starts where the read-ahead had come to: from 600000 on, and
-    // before the difference at 900000, which is never reached.
-    const std::string prefix = "read error in 'one.bin' at offset ";
+    // before the difference at 900000, which is never reached. Both files fail there:
+    // the line names the one whose read failed first, which the reads beside the scan
+    // decide (a window of one.bin read ahead from before 600000 holds good bytes).
+    std::string prefix = "read error in 'one.bin' at offset ";
+    if (result.errors.starts_with("duoscan: read error in 'two.bin' at offset "))
+      prefix = "read error in 'two.bin' at offset ";
     const std::string suffix = ": Device I/O error";
     ASSERT_EQ(result.errors.rfind("duoscan: " + prefix, 0), 0u) << result.errors;
     const std::string rest = result.errors.substr(9 + prefix.size());
