@@ -4,10 +4,11 @@
 # The packaging tests need the manual page tools, lintian, bash-completion and dpkg-dev; the
 # map's picture is checked with xmllint and rendered by rsvg-convert, its PNG read by libpng;
 # the build needs libxxhash-dev, and the tests of files on other hosts start an OpenSSH
-# server of their own (openssh-server; its service is never started).
+# server of their own (openssh-server; its service is never started). Some end-to-end tests
+# read the JSON listings back with python3.
 test_packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev libbenchmark-dev
   mandoc man-db lintian bash-completion dpkg-dev file gzip libxml2-utils librsvg2-bin libpng-dev
-  libxxhash-dev openssh-client openssh-server)
+  libxxhash-dev openssh-client openssh-server python3)
 
 install_missing() {
   local package missing=() sudo_cmd=()
