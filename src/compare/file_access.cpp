@@ -227,7 +227,17 @@ void ComparedFiles::read_beside() {
 const unsigned char* ComparedFiles::take_read_beside(File& file, std::int64_t offset) {
   // The scan never waits for the thread: a read not yet made (the thread got no processor
   // in time) leaves this window to the scan's own read, as without the thread.
-  if (!file.reader || !file.reader->ready()) return nullptr;
+  if (!file.reader || !file.reader->started()) return nullptr;
+  if (!file.reader->ready()) {
+    // A thread that keeps coming late (it gets no processor of its own: a busy machine)
+    // only adds work: the reads beside rest for a while.
+    if (++file.beside_late >= late_reads_before_rest) {
+      file.beside_late = 0;
+      file.beside_rest = fills_of_rest;
+    }
+    return nullptr;
+  }
+  file.beside_late = 0;
   platform::ReadResult result = file.reader->wait();
   // Only a whole stretch read since the last wait is taken. One that failed or came
   // short (an error, the end of the file, a file cut meanwhile) is read again the scan's
@@ -239,6 +249,10 @@ const unsigned char* ComparedFiles::take_read_beside(File& file, std::int64_t of
 void ComparedFiles::read_next_beside(File& file) {
   if (!file.reader || file.reader->started() || file.beside_slow || !file.ahead.filled_whole())
     return;
+  if (file.beside_rest > 0) {
+    --file.beside_rest;
+    return;
+  }
   unsigned char* spare = file.ahead.spare();
   if (spare == nullptr) return;
   file.beside_start = file.ahead.next_start();

@@ -164,6 +164,10 @@ class ComparedFiles {
   void read_beside();
   // A read of the scan's own that takes this long stops the reads beside until one is fast.
   static constexpr std::int64_t slow_read_ms = 3;
+  // This many reads beside found unfinished in a row make the next fills_of_rest fills the
+  // scan's own alone.
+  static constexpr int late_reads_before_rest = 4;
+  static constexpr int fills_of_rest = 64;
 
   // Tells the layer that the scan reads from start on and compares up to end: its
   // windows and read-ahead read a little past that.
@@ -201,6 +205,8 @@ class ComparedFiles {
     std::int64_t beside_start = -1;        // where the read under way beside started
     bool beside_stale = false;             // it began before the files were to be read afresh
     bool beside_slow = false;              // the scan's last read took long: none beside
+    int beside_late = 0;                   // reads beside found unfinished one after another
+    int beside_rest = 0;                   // fills to make before the next read beside
     std::int64_t extent_from = 0;
     platform::Extent extent;
   };

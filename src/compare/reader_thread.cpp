@@ -4,6 +4,16 @@
 
 namespace compare {
 
+namespace {
+
+// After a read the next is asked for within tens of microseconds, while the scan compares
+// what the last one brought; waking a sleeping thread costs about as long again. So the
+// thread looks for it this many times before it sleeps: plain loads, no pause instruction,
+// which a virtual machine may take for a spinning lock and trap.
+constexpr int looks_before_sleep = 40000;
+
+}  // namespace
+
 int ReaderThread::changed_from(int old) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return state_.load(std::memory_order_acquire) != old; });
@@ -34,6 +44,8 @@ void ReaderThread::serve() {
   for (;;) {
     int state = state_.load(std::memory_order_acquire);
     // Waits while there is nothing to read: no read asked, or the last one not yet taken.
+    for (int look = 0; look < looks_before_sleep && (state == idle || state == done); ++look)
+      state = state_.load(std::memory_order_acquire);
     while (state == idle || state == done)
       state = changed_from(state);
     if (state == ending) return;
