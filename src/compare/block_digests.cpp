@@ -73,7 +73,8 @@ BlockDigester::Result BlockDigester::digests(std::int64_t offset, std::int64_t b
   return result;
 }
 
-int BlockDigester::read(std::int64_t offset, unsigned char* buffer, std::int64_t size) {
+int BlockDigester::read(std::int64_t offset, unsigned char* buffer, std::int64_t size,
+                        std::int64_t* arrived) {
   std::int64_t wanted = std::clamp<std::int64_t>(length_ - offset, 0, size);
   std::size_t got = 0;
   if (wanted > 0) {
@@ -83,6 +84,7 @@ int BlockDigester::read(std::int64_t offset, unsigned char* buffer, std::int64_t
     got = read.count;
   }
   std::memset(buffer + got, 0, static_cast<std::size_t>(size) - got);
+  if (arrived != nullptr) *arrived = static_cast<std::int64_t>(got);
   return 0;
 }
 

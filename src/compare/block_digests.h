@@ -31,7 +31,10 @@ class BlockDigester {
   Result digests(std::int64_t offset, std::int64_t block_size, std::int64_t count);
 
   // Reads size bytes at offset into buffer, 0 past the end; 0 or the errno of a failure.
-  int read(std::int64_t offset, unsigned char* buffer, std::int64_t size);
+  // arrived, when given: the bytes that came, fewer than the length promised only where
+  // the file has been cut since it was opened.
+  int read(std::int64_t offset, unsigned char* buffer, std::int64_t size,
+           std::int64_t* arrived = nullptr);
 
   std::int64_t length() const { return length_; }
   int fd() const { return fd_; }

@@ -20,8 +20,10 @@ constexpr std::int64_t first_span_blocks = 16;
 constexpr std::int64_t last_span_blocks = 256;
 // Spans asked for ahead of the one being resolved, so that the other end is never idle.
 constexpr std::size_t spans_ahead = 3;
-// First-level blocks that differ, resolved together: their bytes are held at once.
+// First-level blocks that differ, digested together at the lower levels.
 constexpr std::size_t differing_together = 4;
+// The bytes of small blocks that differ fetched together, from each end.
+constexpr std::int64_t fetched_together = remote::max_read_size;
 
 static_assert(last_span_blocks <= remote::max_digest_count);
 static_assert(remote::blocks_per_split <= remote::max_digest_count);
@@ -206,8 +208,10 @@ RemoteFileLayer::Answer RemoteFileLayer::take(int side, std::int64_t id) {
     Answer answer;
     if (ask.bytes) {
       answer.bytes.resize(static_cast<std::size_t>(ask.count));
-      int error = source.digester->read(ask.offset, answer.bytes.data(), ask.count);
+      std::int64_t arrived = 0;
+      int error = source.digester->read(ask.offset, answer.bytes.data(), ask.count, &arrived);
       if (error != 0) throw SideFault{side, error, ""};
+      check_arrived(side, ask, arrived);
     } else {
       BlockDigester::Result result =
           source.digester->digests(ask.offset, ask.block_size, ask.count);
@@ -238,6 +242,7 @@ RemoteFileLayer::Answer RemoteFileLayer::take(int side, std::int64_t id) {
         if (frame.type != remote::FrameType::data ||
             frame.payload.size() > static_cast<std::size_t>(ask.count))
           throw remote::ProtocolError("an answer that was not asked for");
+        check_arrived(side, ask, static_cast<std::int64_t>(frame.payload.size()));
         answer.bytes = std::move(frame.payload);
         answer.bytes.resize(static_cast<std::size_t>(ask.count), 0);
       } else {
@@ -255,6 +260,18 @@ RemoteFileLayer::Answer RemoteFileLayer::take(int side, std::int64_t id) {
     if (waiting_id == id) return answer;
     source.answered.emplace(waiting_id, std::move(answer));
   }
+}
+
+void RemoteFileLayer::check_arrived(int side, const Ask& ask, std::int64_t arrived) const {
+  const Handle& file = *sources_[static_cast<std::size_t>(side)].handle;
+  std::int64_t promised = std::clamp<std::int64_t>(file.length - ask.offset, 0, ask.count);
+  if (arrived >= promised) return;
+  // As a local run tells a file cut during the run, never reading zeros in its place.
+  std::string where = file.link ? file.link->name().host + ": " : std::string();
+  throw SideFault{side, EIO,
+                  where + "'" + file.name + "' ended at offset " +
+                      std::to_string(ask.offset + arrived) + " during the run; it was " +
+                      std::to_string(file.length) + " bytes at the start"};
 }
 
 std::array<std::int64_t, 2> RemoteFileLayer::submit_both(const Ask& ask) {
@@ -337,21 +354,40 @@ void RemoteFileLayer::resolve_differing(const std::vector<std::int64_t>& blocks)
       runs.emplace_back(block, block + small);
     }
   }
+  runs_.insert(runs_.end(), runs.begin(), runs.end());
+}
+
+void RemoteFileLayer::fetch_runs() {
+  // The bytes held at once stay within one batch: the scan takes them before the next.
+  std::vector<std::pair<std::int64_t, std::int64_t>> batch;
+  std::int64_t size = 0;
+  while (!runs_.empty() && (batch.empty() || size + (runs_.front().second - runs_.front().first) <=
+                                                 fetched_together)) {
+    size += runs_.front().second - runs_.front().first;
+    batch.push_back(runs_.front());
+    runs_.pop_front();
+  }
   std::vector<std::array<std::int64_t, 2>> ids;
-  ids.reserve(runs.size());
-  for (auto [start, end] : runs)
+  ids.reserve(batch.size());
+  for (auto [start, end] : batch)
     ids.push_back(submit_both({false, true, start, 0, end - start}));
-  for (std::size_t i = 0; i < runs.size(); ++i) {
+  for (std::size_t i = 0; i < batch.size(); ++i) {
     std::array<Answer, 2> answers = take_both(ids[i]);
-    emit({frontier_, runs[i].first, false, {}});
-    Segment segment{runs[i].first, runs[i].second, true, {}};
+    emit({frontier_, batch[i].first, false, {}});
+    Segment segment{batch[i].first, batch[i].second, true, {}};
     segment.bytes[0] = std::move(answers[0].bytes);
     segment.bytes[1] = std::move(answers[1].bytes);
     emit(std::move(segment));
   }
+  // What agreed after the last block that differs is known too.
+  if (runs_.empty()) emit({frontier_, runs_end_, false, {}});
 }
 
 bool RemoteFileLayer::resolve_step() {
+  if (!runs_.empty()) {
+    fetch_runs();
+    return true;
+  }
   if (!in_span_) {
     if (spans_.empty()) return false;
     Span span = spans_.front();
@@ -376,8 +412,12 @@ bool RemoteFileLayer::resolve_step() {
       span_differing_.begin() + static_cast<std::ptrdiff_t>(span_done_ + count));
   span_done_ += count;
   resolve_differing(blocks);
-  // What agreed in the last block resolved is known too.
-  emit({frontier_, blocks.back() + level_sizes[0], false, {}});
+  runs_end_ = blocks.back() + level_sizes[0];
+  if (!runs_.empty()) {
+    fetch_runs();
+  } else {
+    emit({frontier_, runs_end_, false, {}});
+  }
   return true;
 }
 

@@ -104,13 +104,18 @@ class RemoteFileLayer final : public FileLayer {
   // Resolves the next blocks of the current span (a few of those that differ, with the
   // agreeing ones before them); false at the end of what is covered.
   bool resolve_step();
+  // Digests the blocks at the lower levels: the small blocks that differ are left in runs_.
   void resolve_differing(const std::vector<std::int64_t>& blocks);
+  // Fetches the next batch of runs_ from both ends.
+  void fetch_runs();
   void ask_spans_ahead();
   void emit(Segment segment);
   // Resolves until everything below end is known, or a fault stops it.
   void resolve_to(std::int64_t end);
   void drop_before(std::int64_t offset);
   void record_fault(const SideFault& fault);
+  // A fault when fewer bytes arrived than the file's length promised.
+  void check_arrived(int side, const Ask& ask, std::int64_t arrived) const;
   int side_of(int fd) const;
 
   RemoteSettings settings_;
@@ -135,6 +140,9 @@ class RemoteFileLayer final : public FileLayer {
   std::int64_t span_end_ = 0;
   std::vector<std::int64_t> span_differing_;
   std::size_t span_done_ = 0;
+  // Runs of small blocks that differ, not yet fetched, and where the blocks that hold them end.
+  std::deque<std::pair<std::int64_t, std::int64_t>> runs_;
+  std::int64_t runs_end_ = 0;
   std::int64_t next_span_ = 0;
   std::int64_t span_blocks_ = 0;
   // In offsets of the scan, from each file's base.

@@ -129,7 +129,8 @@ remote::Frame RemoteLink::receive() {
   if (ended_) throw RemoteFault(fault_text("the connection has ended"));
   const std::int64_t timeout_ms = settings_.timeout_seconds * 1000;
   std::int64_t last_heard = platform::steady_milliseconds();
-  std::vector<unsigned char> chunk(std::size_t{64} * 1024);
+  std::vector<unsigned char>& chunk = chunk_;
+  chunk.resize(std::size_t{64} * 1024);
   for (;;) {
     int fds[2] = {child_.output, child_.errors};
     std::int64_t left = last_heard + timeout_ms - platform::steady_milliseconds();

@@ -57,7 +57,8 @@ class RemoteLink {
   RemoteName name_;
   platform::Child child_;
   remote::FrameDecoder decoder_{remote::Direction::to_client};
-  std::string errors_;  // the end of what the child wrote on standard error
+  std::string errors_;                // the end of what the child wrote on standard error
+  std::vector<unsigned char> chunk_;  // what a read from the child takes in
   std::string cause_;
   int open_error_ = 0;
   std::int64_t length_ = 0;

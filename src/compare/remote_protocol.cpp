@@ -109,11 +109,19 @@ Digest digest_of(const unsigned char* data, std::size_t size) {
 
 const Digest& zero_digest(std::size_t level) {
   static const std::array<Digest, level_sizes.size()> digests = [] {
+    // Each level's zeros fed in pieces: the same digest as of the whole block at once,
+    // without a block's worth of memory.
     std::array<Digest, level_sizes.size()> made;
-    auto zeros = std::make_unique<unsigned char[]>(static_cast<std::size_t>(level_sizes[0]));
-    std::memset(zeros.get(), 0, static_cast<std::size_t>(level_sizes[0]));
-    for (std::size_t i = 0; i < level_sizes.size(); ++i)
-      made[i] = digest_of(zeros.get(), static_cast<std::size_t>(level_sizes[i]));
+    static const std::array<unsigned char, 4096> zeros{};
+    XXH3_state_t* state = XXH3_createState();
+    for (std::size_t i = 0; i < level_sizes.size(); ++i) {
+      XXH3_128bits_reset(state);
+      for (std::int64_t fed = 0; fed < level_sizes[i]; fed += std::int64_t{zeros.size()})
+        XXH3_128bits_update(state, zeros.data(), zeros.size());
+      XXH128_hash_t hash = XXH3_128bits_digest(state);
+      made[i] = {hash.low64, hash.high64};
+    }
+    XXH3_freeState(state);
     return made;
   }();
   return digests.at(level);

@@ -45,11 +45,14 @@ bool answer(int out, BlockDigester& digester, const remote::Frame& frame) {
   remote::ReadRequest request = remote::read_read_request(frame);
   std::int64_t size = std::clamp<std::int64_t>(digester.length() - request.offset, 0, request.size);
   std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-  int error = size > 0 ? digester.read(request.offset, bytes.data(), size) : 0;
+  std::int64_t arrived = 0;
+  int error = size > 0 ? digester.read(request.offset, bytes.data(), size, &arrived) : 0;
   if (error != 0) {
     return send(out, FrameType::read_failed,
                 remote::read_failed_payload(error, request.offset, std::strerror(error)));
   }
+  // Only what is there: a file cut since it was opened answers short.
+  bytes.resize(static_cast<std::size_t>(arrived));
   return send(out, FrameType::data, bytes);
 }
 
