@@ -70,6 +70,13 @@ const StreamCase stream_cases[] = {
     {"/S and /E around the difference",
      "\"$D\" --format=ranges <(cat one.bin) <(cat two.bin) /S:20000 /E:20000", "20000 20000 1\n",
      "", 1},
+    // A stream named twice is read once, for both sides: equal.
+    {"- twice", "\"$D\" --format=json - - <one.bin",
+     "{\"summary\":{\"file1\":\"-\",\"file2\":\"-\",\"file1_length\":30000,"
+     "\"file2_length\":30000,\"start\":0,\"end\":30000,\"differences\":0,\"complete\":true}}\n",
+     "", 0},
+    {"a FIFO twice, --quiet", "mkfifo f; cat two.bin >f & \"$D\" --quiet f f; s=$?; wait; exit $s",
+     "", "", 0},
     // The classic report shows lengths before it starts: it refuses a stream, and says why
     // after the run.
     {"the classic report refuses a pipe", "\"$D\" one.bin <(cat two.bin)",

@@ -7,6 +7,7 @@
 
 #include "device/console.h"
 #include "platform/clock.h"
+#include "platform/verify.h"
 #include "report/fatal_places.h"
 
 namespace compare {
@@ -121,6 +122,11 @@ bool ComparedFiles::open_one(Side side, const FileToOpen& request) {
 
 OpenFailure ComparedFiles::open_files(const FileToOpen& file1, const FileToOpen& file2) {
   if (!open_one(Side::file1, file1)) return OpenFailure::file1;
+  // A stream named twice cannot be read twice: its one reading serves both sides.
+  if (file2.name == file1.name && file2.skip == file1.skip && is_stream(Side::file1)) {
+    file(Side::file2).mirrors_file1 = true;
+    return OpenFailure::none;
+  }
   if (!open_one(Side::file2, file2)) return OpenFailure::file2;
   return OpenFailure::none;
 }
@@ -132,7 +138,7 @@ OpenFailure ComparedFiles::open_files(const std::string& file1_name,
 
 std::int64_t ComparedFiles::file_length(Side side) {
   File& file = this->file(side);
-  if (file.stream) return known_length(side);
+  if (file.stream || file.mirrors_file1) return known_length(side);
   platform::LengthResult result = layer_.length(file.fd);
   if (result.error != 0) {
     throw FileError(result.seek_failed ? "Bad record number" : read_failure_message(result.error),
@@ -144,6 +150,7 @@ std::int64_t ComparedFiles::file_length(Side side) {
 
 std::int64_t ComparedFiles::known_length(Side side) const {
   const File& file = this->file(side);
+  if (file.mirrors_file1) return known_length(Side::file1);
   if (!file.stream) return file.length;
   return file.stream->ended() ? after_skip(file.stream->length(), file.skip) : unknown_length;
 }
@@ -175,6 +182,12 @@ void ComparedFiles::check_not_cut(Side side, std::int64_t offset, std::size_t co
 void ComparedFiles::read_window(Side side, std::int64_t offset) {
   File& file = this->file(side);
   file.window_offset = offset;
+  if (file.mirrors_file1) {
+    const File& first = this->file(Side::file1);
+    platform::verify(first.window_offset == offset);
+    file.window = first.window;
+    return;
+  }
   std::int64_t at = in_file(offset, file.skip);
   if (file.stream) {
     StreamWindow::Window window = file.stream->window_at(layer_, file.fd, at);
@@ -287,7 +300,7 @@ void ComparedFiles::read_afresh() {
 std::int64_t ComparedFiles::zero_windows(std::int64_t offset) {
   // A stream has no holes. Data that the last answer showed: nothing to skip, nothing to ask.
   for (const File& file : files_) {
-    if (file.stream || (file.knows(offset) && !file.extent.hole)) return 0;
+    if (file.stream || file.mirrors_file1 || (file.knows(offset) && !file.extent.hole)) return 0;
   }
   // Holes are asked about afresh before each skip, so that data written into one since
   // the last answer is read.

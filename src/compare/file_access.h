@@ -141,7 +141,9 @@ class ComparedFiles {
   int open_error() const { return open_error_; }
   platform::FileKind open_kind() const { return open_kind_; }
 
-  bool is_stream(Side side) const { return file(side).stream != nullptr; }
+  bool is_stream(Side side) const {
+    return file(side).stream != nullptr || file(side).mirrors_file1;
+  }
   // The length from the skip on, taken now for a file and kept: a file that later reads
   // shorter has been cut (FileEnded). For a stream unknown_length until it has ended.
   std::int64_t file_length(Side side);
@@ -197,7 +199,9 @@ class ComparedFiles {
     std::int64_t skip = 0;
     std::int64_t length = unknown_length;  // from the skip on, once known
     std::unique_ptr<StreamWindow> stream;  // null: read as a file
-    WindowBuffer exact;                    // the window of an exact read
+    // File 2 is file 1's stream, named twice: it has the windows file 1 read.
+    bool mirrors_file1 = false;
+    WindowBuffer exact;  // the window of an exact read
     const unsigned char* window = nullptr;
     std::int64_t window_offset = 0;
     ReadAhead ahead;
