@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "report/byte_runs.h"
 
@@ -29,13 +30,15 @@ char shown(unsigned char c) {
 }  // namespace
 
 HexView::HexView(device::OutputSink& sink, std::int64_t start, std::int64_t data_end,
-                 std::int64_t last_offset, std::int64_t context_rows, bool colour)
+                 std::int64_t last_offset, std::int64_t context_rows, bool colour,
+                 device::Clock clock)
     : sink_(sink),
       start_(start),
       data_end_(data_end),
       offset_digits_(std::max(8, hex_digit_count(std::max<std::int64_t>(0, last_offset)))),
       context_rows_(context_rows),
-      colour_(colour) {}
+      colour_(colour),
+      pacer_(interval_ms, std::move(clock)) {}
 
 void HexView::compared(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
                        const unsigned char* bytes2, bool equal) {
@@ -151,6 +154,13 @@ void HexView::put_row(const Row& row) {
   last_shown_ = row.index;
 }
 
+void HexView::reached(std::int64_t /*offset*/) {
+  if (out_.empty() || !pacer_.clock_due()) return;
+  std::int64_t now = pacer_.now();
+  if (now - last_write_ms_ < interval_ms) return;
+  flush();
+}
+
 void HexView::ended(Flow /*flow*/, std::int64_t /*offset*/) {
   finish_row();
   flush();
@@ -158,6 +168,7 @@ void HexView::ended(Flow /*flow*/, std::int64_t /*offset*/) {
 
 void HexView::flush() {
   if (out_.empty()) return;
+  last_write_ms_ = pacer_.now();
   std::string block;
   block.swap(out_);
   sink_.write(block.data(), block.size());

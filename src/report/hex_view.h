@@ -2,7 +2,8 @@
 // file's bytes in hexadecimal and as characters, the differing bytes marked (in colour, or
 // with a '*' after them); only the rows that hold a difference and the context rows
 // around them, a separator line where rows are left out. Built from the stretches the
-// scan compared, so that the rows around a difference need no second read.
+// scan compared, so that the rows around a difference need no second read. Written in
+// blocks, and within about 50 ms of being made while the scan goes on.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "device/output_sink.h"
+#include "device/poll_pacer.h"
 #include "report/scan_observer.h"
 
 namespace report {
@@ -18,14 +20,16 @@ namespace report {
 class HexView final : public ScanObserver {
  public:
   static constexpr std::int64_t row_bytes = 16;
-  // The rows are written in blocks of about this size, and at the end.
+  // The rows are written in blocks of about this size, at the end, and at the first pass
+  // after interval_ms since the last write.
   static constexpr std::size_t block_size = std::size_t{1} << 16;
+  static constexpr std::int64_t interval_ms = 50;
 
   // Shows the bytes from start up to data_end (not included: past it one file has no
   // byte); the offsets are written with as many hexadecimal digits as last_offset needs,
   // 8 at least.
   HexView(device::OutputSink& sink, std::int64_t start, std::int64_t data_end,
-          std::int64_t last_offset, std::int64_t context_rows, bool colour);
+          std::int64_t last_offset, std::int64_t context_rows, bool colour, device::Clock clock);
 
   bool wants_bytes() const override { return true; }
   void compared(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
@@ -34,6 +38,7 @@ class HexView final : public ScanObserver {
   void shorter_file_ends(std::int64_t offset) override {
     if (offset < data_end_) data_end_ = offset;
   }
+  void reached(std::int64_t offset) override;
   void ended(Flow flow, std::int64_t offset) override;
 
   // The differing bytes seen.
@@ -67,6 +72,8 @@ class HexView final : public ScanObserver {
   std::int64_t last_shown_ = -1;  // the index of the last row shown; -1: none
   std::int64_t differing_ = 0;
   std::string out_;
+  device::PollPacer pacer_;
+  std::int64_t last_write_ms_ = 0;
 };
 
 }  // namespace report

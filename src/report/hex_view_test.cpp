@@ -29,7 +29,8 @@ std::string rows_of(const std::string& file2, std::vector<std::int64_t> cuts, st
   std::string file1(file2.size(), 'a');
   auto length = static_cast<std::int64_t>(file2.size());
   device::StringSink sink;
-  HexView view(sink, 0, data_end < 0 ? length : data_end, length - 1, context, colour);
+  HexView view(sink, 0, data_end < 0 ? length : data_end, length - 1, context, colour,
+               [] { return 0; });
   cuts.push_back(length);
   std::int64_t from = 0;
   for (std::int64_t cut : cuts) {
@@ -108,7 +109,7 @@ TEST(HexViewTest, HolesShowAsZerosInTheContext) {
   std::string file2 = file1;
   file2[0x85] = 'b';
   device::StringSink sink;
-  HexView view(sink, 0, 0x90, 0x8F, 2, false);
+  HexView view(sink, 0, 0x90, 0x8F, 2, false, [] { return 0; });
   auto* bytes1 = reinterpret_cast<const unsigned char*>(file1.data());
   auto* bytes2 = reinterpret_cast<const unsigned char*>(file2.data());
   view.compared(0, 0x40, bytes1, bytes2, true);
@@ -119,6 +120,33 @@ TEST(HexViewTest, HolesShowAsZerosInTheContext) {
   EXPECT_EQ(sink.bytes, "00000060  " + zeros + "  " + zeros + "\n00000070  " + zeros + "  " +
                             zeros + "\n00000080  " + a_marked + "  " + b_marked + "\n");
   EXPECT_EQ(view.differing(), 1);
+}
+
+TEST(HexViewTest, RowsGoOutWhileTheScanGoesOnAtMostEveryInterval) {
+  std::string file1(64, 'a');
+  std::string file2 = file1;
+  file2[0x05] = 'b';
+  file2[0x25] = 'b';
+  auto* bytes1 = reinterpret_cast<const unsigned char*>(file1.data());
+  auto* bytes2 = reinterpret_cast<const unsigned char*>(file2.data());
+  device::StringSink sink;
+  std::int64_t now = 1000;
+  HexView view(sink, 0, 64, 63, 0, false, [&now] { return now; });
+  // The row at 0 is made once the scan has passed it; the first pass after writes it.
+  view.compared(0, 32, bytes1, bytes2, false);
+  view.reached(32);
+  ASSERT_EQ(sink.bytes.substr(0, 8), "00000000");
+  std::size_t written = sink.bytes.size();
+  // The row at 0x20 is made too, but passes within the interval write nothing.
+  view.compared(32, 32, bytes1 + 32, bytes2 + 32, false);
+  for (int pass = 0; pass < 200; ++pass)
+    view.reached(64);
+  EXPECT_EQ(sink.bytes.size(), written);
+  // Once the interval has gone by, a pass writes it.
+  now += HexView::interval_ms;
+  for (int pass = 0; pass < 100; ++pass)
+    view.reached(64);
+  EXPECT_NE(sink.bytes.find("\n00000020"), std::string::npos) << sink.bytes;
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ RunViews::RunViews(const Options& options, const ViewSetup& setup)
     // The offsets' width from the range's end, when the lengths are known.
     bool lengths_known = setup.file1_length >= 0 && setup.file2_length >= 0;
     hex_.emplace(*setup.rows_output, range.start_offset, range.min_length,
-                 lengths_known ? range.end_offset : 0, options.context, setup.rows_in_colour);
+                 lengths_known ? range.end_offset : 0, options.context, setup.rows_in_colour,
+                 platform::steady_milliseconds);
   }
   if (!options.map && options.map_svg.empty()) return;
   // The map reaches the end of the longer file, or the end asked for if nearer: the
