@@ -248,6 +248,49 @@ TEST_F(MapTest, AStreamIsMappedAsItComes) {
   EXPECT_LE(static_cast<std::int64_t>(lines.size()) - 1, 10);
 }
 
+TEST_F(MapTest, TheMapCoversTheRangeTheSwitchesAndOptionsAskFor) {
+  // 1000 and 1200 bytes, differing at 150 and at 900.
+  std::string a(1000, 'a');
+  std::string b(1200, 'a');
+  b[150] = 'b';
+  b[900] = 'b';
+  dir.make_file("one.bin", a);
+  dir.make_file("two.bin", b);
+  struct Case {
+    std::vector<std::string> words;
+    std::int64_t first;
+    std::int64_t last;
+    std::int64_t differing;
+  };
+  const Case cases[] = {
+      {{}, 0, 1199, 2},
+      {{"/S:100"}, 100, 1199, 2},
+      {{"/E:499"}, 0, 499, 1},
+      {{"/S:200", "/E:1099"}, 200, 1099, 1},
+      // An end past both files: the longer one's end.
+      {{"/E:5000"}, 0, 1199, 2},
+      // cmp's options: at most 500 bytes; the first 100 of each skipped, offsets from there.
+      {{"-n", "500"}, 0, 499, 1},
+      {{"-i", "100"}, 0, 1099, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--map=4x4", "--format=json", "one.bin", "two.bin"};
+    arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+    RunResult result = map_run(arguments);
+    std::vector<std::string> lines = lines_of(result.output);
+    ASSERT_GE(lines.size(), 2u) << result.output << result.errors;
+    std::int64_t differing = 0;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+      differing += member(lines[i], "differing");
+    std::string words;
+    for (const std::string& word : c.words)
+      words += word + " ";
+    EXPECT_EQ(member(lines.front(), "first"), c.first) << words;
+    EXPECT_EQ(member(lines[lines.size() - 2], "last"), c.last) << words;
+    EXPECT_EQ(differing, c.differing) << words;
+  }
+}
+
 TEST_F(MapTest, StretchesBothFilesLeaveAsHolesAreMarked) {
   constexpr std::int64_t size = 8 << 20;
   dir.make_sparse("one.bin", size);
