@@ -1,6 +1,6 @@
 // Any argument list (the input cut at NUL bytes, which no argument can hold): the options
 // come out of it leaving the other arguments in their order, a wrong one is told in one of
-// three ways, and the options a failed allocation peeks at are those read; the names
+// four ways, and the options a failed allocation peeks at are those read; the names
 // come through as given, the switch words hold only the codes 33 to 122, no more than
 // the table's capacity are kept, and the switches either read or fail with one of the
 // two messages.
@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!read.error.empty()) {
     const std::string& error = read.error;
     // An option that is not known, one with a value missing or not taken, or a value that
-    // is not one the option takes.
+    // is not one the option takes; a short option not known, or with its value missing.
     if (error.rfind("unknown option '--", 0) != 0 && error.rfind("option '--", 0) != 0 &&
-        error.rfind("invalid ", 0) != 0)
+        error.rfind("invalid ", 0) != 0 && error.rfind("option requires an argument -- '", 0) != 0)
       std::abort();
   } else {
     // The words are the arguments less the options, in their order.
