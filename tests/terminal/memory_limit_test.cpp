@@ -36,8 +36,11 @@ TEST(TerminalMemoryLimit, EveryRunLeavesTheTerminalAsFound) {
     if (HasFatalFailure()) return;
     std::optional<int> status = session.wait_for_exit();
     ASSERT_TRUE(status.has_value()) << "the program did not end\n" << session.screen_dump();
-    // The loader gave up before the program ran: nothing of ours to judge.
-    if (status == 127 && session.screen_contains("error while loading shared libraries")) continue;
+    // The loader gave up before the program ran (a library or the first thread's TLS did
+    // not fit): nothing of ours to judge.
+    if (status == 127 && (session.screen_contains("error while loading shared libraries") ||
+                          session.screen_contains("cannot allocate TLS")))
+      continue;
     SCOPED_TRACE("address space limit " + std::to_string(limit));
     EXPECT_EQ(status, 0) << session.screen_dump();
     EXPECT_EQ(describe_mode_difference(session.modes_at_start(), session.terminal_modes()), "");
