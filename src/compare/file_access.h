@@ -47,6 +47,9 @@ class FileLayer {
   // The reads of fd that follow lie between from and to: a layer that prepares what it
   // reads keeps to that.
   virtual void will_read(int /*fd*/, std::int64_t /*from*/, std::int64_t /*to*/) {}
+  // The bytes read to digest the files at both ends (a file on another host); -1 for a
+  // layer that reads only what the scan compares.
+  virtual std::int64_t bytes_digested() const { return -1; }
 };
 
 FileLayer& posix_file_layer();

@@ -216,6 +216,7 @@ RemoteFileLayer::Answer RemoteFileLayer::take(int side, std::int64_t id) {
       BlockDigester::Result result =
           source.digester->digests(ask.offset, ask.block_size, ask.count);
       if (result.error != 0) throw SideFault{side, result.error, ""};
+      if (ask.block_size == level_sizes[0]) bytes_digested_ += result.bytes_read;
       answer.digests = std::move(result.digests);
     }
     return answer;
@@ -248,6 +249,12 @@ RemoteFileLayer::Answer RemoteFileLayer::take(int side, std::int64_t id) {
       } else {
         auto level = static_cast<std::size_t>(remote::level_of(ask.block_size));
         answer.digests = remote::read_digests(frame, level, ask.count);
+        for (std::size_t i = 0; level == 0 && i < answer.digests.size(); ++i) {
+          if (answer.digests[i] == remote::zero_digest(level)) continue;
+          std::int64_t start = ask.offset + static_cast<std::int64_t>(i) * ask.block_size;
+          bytes_digested_ +=
+              std::clamp<std::int64_t>(source.handle->length - start, 0, ask.block_size);
+        }
       }
     } catch (const RemoteFault& fault) {
       throw SideFault{side, EIO, fault.what()};

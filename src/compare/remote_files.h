@@ -38,6 +38,7 @@ class RemoteFileLayer final : public FileLayer {
   void close(int fd) override;
   std::string failure_cause() const override { return cause_; }
   void will_read(int fd, std::int64_t from, std::int64_t to) override;
+  std::int64_t bytes_digested() const override { return bytes_digested_; }
 
  private:
   struct Handle {
@@ -149,6 +150,10 @@ class RemoteFileLayer final : public FileLayer {
   std::deque<Segment> segments_;
   std::int64_t frontier_ = 0;  // every offset below it is resolved
   std::array<std::int64_t, 2> last_read_{};
+  // Read at both ends for their first-level digests (each byte of data once): the local
+  // count, and the remote blocks that held data (not the zero block) as far as the file
+  // reaches.
+  std::int64_t bytes_digested_ = 0;
 };
 
 }  // namespace compare

@@ -51,6 +51,7 @@ std::string status_text(const ScanProgress& progress, std::int64_t columns, bool
   double total = std::max(static_cast<double>(progress.end_offset - progress.start_offset), 1.0);
   double share = std::clamp(done / total, 0.0, 1.0);
   parts.push_back(std::to_string(static_cast<int>(share * 100)) + "%");
+  if (progress.digested >= 0) parts.push_back(size_text(progress.digested) + " digested");
   if (progress.elapsed_ms > 0 && done > 0) {
     double rate = done * 1000 / static_cast<double>(progress.elapsed_ms);
     parts.push_back(size_text(whole_rate(rate)) + "/s");
@@ -94,7 +95,8 @@ void StatusLine::check(std::int64_t offset) {
   last_draw_ms_ = now;
   std::int64_t columns = target_.columns();
   std::string text =
-      status_text({start_offset_, offset, end_offset_, elapsed}, columns, esc_aborts_);
+      status_text({start_offset_, offset, end_offset_, elapsed, digested_ ? digested_() : -1},
+                  columns, esc_aborts_);
   if (shown_ && text == text_ && columns == text_columns_ && !target_.stale()) return;
   target_.show(text);
   text_ = std::move(text);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ struct ScanProgress {
   std::int64_t reached = 0;       // the offset the scan has come to
   std::int64_t end_offset = 0;    // the range's end, inclusive
   std::int64_t elapsed_ms = 0;    // time spent scanning so far
+  // The bytes both ends have read to digest them, for a file on another host; -1: none.
+  std::int64_t digested = -1;
 };
 
 // "12.0 GB": below 1000 bytes the count itself, else one decimal of the largest unit of
@@ -61,6 +64,9 @@ class StatusLine final : public ScanObserver {
   void reached(std::int64_t offset) override {
     if (pacer_.clock_due()) check(offset);
   }
+  // The line also tells the bytes digested at both ends, as digested says them (a file on
+  // another host).
+  void set_digested(std::function<std::int64_t()> digested) { digested_ = std::move(digested); }
   // However the scan ended, the line goes.
   void ended(Flow, std::int64_t) override { end(); }
 
@@ -78,6 +84,7 @@ class StatusLine final : public ScanObserver {
 
   StatusTarget& target_;
   device::Clock clock_;
+  std::function<std::int64_t()> digested_;
   std::int64_t start_offset_;
   std::int64_t end_offset_;
   bool esc_aborts_;

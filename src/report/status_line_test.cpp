@@ -68,6 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"JustWideEnough", disk, 63, true,
                  " 12.0 GB of 500.0 GB   2%   1.1 GB/s   7 min left   ESC aborts"},
         TextCase{"Narrow", disk, 30, true, " 12.0 GB of 500.0 GB   2%"},
+        // A file on another host: what both ends have digested follows the share.
+        TextCase{
+            "Remote",
+            {0, 12 * giga, 500 * giga, 10900, 24 * giga + 5 * giga / 10},
+            100,
+            true,
+            " 12.0 GB of 500.0 GB   2%   24.5 GB digested   1.1 GB/s   7 min left   ESC aborts"},
+        TextCase{"RemoteAt80Columns",
+                 {0, 12 * giga, 500 * giga, 10900, 24 * giga},
+                 80,
+                 true,
+                 " 12.0 GB of 500.0 GB   2%   24.0 GB digested   1.1 GB/s   7 min left"},
         TextCase{"TooNarrowForTheFirstPart", disk, 10, true, " 12.0 GB "},
         TextCase{"OneColumn", disk, 1, true, ""},
         TextCase{"FromTheStartOffset",

@@ -252,6 +252,10 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
     status.emplace(*run.io.status, platform::steady_milliseconds, range.start_offset,
                    range.end_offset, run.io.status_esc_aborts);
     pager.set_status(&*status);
+    // A file on another host: the line tells what both ends have digested.
+    compare::FileLayer& layer = run.io.files;
+    if (layer.bytes_digested() >= 0)
+      status->set_digested([&layer] { return layer.bytes_digested(); });
   }
   if (run.listing && run.options.skips_given)
     run.listing->give_file_offsets(run.options.skip1, run.options.skip2);
