@@ -83,8 +83,9 @@ TEST(Completion, OffersTheOptionsFilesForTwoNamesThenTheSwitches) {
   const std::set<std::string> switches = {"/S:", "/E:", "/P:"};
   const std::set<std::string> names = {"old.bin", "new.bin", "notes.txt", "a:b.bin", "sub"};
   const std::set<std::string> options = {
-      "--help",        "--version", "--exit-code",       "--quiet",    "--format=", "--progress",
-      "--no-progress", "--rsh=",    "--remote-duoscan=", "--timeout=", "--"};
+      "--help",     "--version",     "--exit-code", "--quiet",           "--format=",
+      "--progress", "--no-progress", "--rsh=",      "--remote-duoscan=", "--timeout=",
+      "--",         "--silent",      "--bytes=",    "--ignore-initial="};
   const CompletionCase cases[] = {
       {"duoscan ", {"old.bin", "new.bin", "notes.txt", "a:b.bin", "sub"}},
       // Readline puts the offer after the colon, the name's last word break.
@@ -105,6 +106,13 @@ TEST(Completion, OffersTheOptionsFilesForTwoNamesThenTheSwitches) {
       {"duoscan --q", {"--quiet"}},
       {"duoscan old.bin new.bin /S:10 --e", {"--exit-code"}},
       {"duoscan --quiet ", names},
+      // Short options are not names either; -n and -i take the next word as their value.
+      {"duoscan -n 100 old.bin ", names},
+      {"duoscan -sn 100 old.bin new.bin ", switches},
+      {"duoscan -i 0:2 -q old.bin new.bin ", switches},
+      {"duoscan --sil", {"--silent"}},
+      // "-" alone is a name: standard input.
+      {"duoscan - old.bin ", switches},
       {"duoscan --quiet old.bin --exit-code ", names},
       {"duoscan --quiet old.bin --exit-code new.bin ", switches},
       {"duoscan --format json old.bin ", names},
