@@ -2,7 +2,8 @@
 // up to the largest offset), any passes, and names and an error of any bytes: every block
 // holds whole lines and fits the block size; the plain and JSON lines read back into the
 // differences put, the ranges into runs that hold each of them once; the JSON summary is
-// valid JSON of valid UTF-8 and tells the names, the numbers and the count.
+// valid JSON of valid UTF-8 and tells the names (with their bytes in hexadecimal beside
+// those that are not UTF-8), the numbers and the count.
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -227,6 +228,16 @@ class JsonReader {
     }
   }
 
+  // Whether bytes are valid UTF-8 throughout, as JSON text must be.
+  static bool valid_utf8(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      std::size_t length = utf8_length(bytes.substr(at));
+      if (length == 0) return false;
+      at += length;
+    }
+    return true;
+  }
+
  private:
   std::uint32_t hex4() {
     check(at_ + 4 <= text_.size());
@@ -295,6 +306,26 @@ void check_name(const std::string& read, std::string_view name) {
   if (plain) check(read == name);
 }
 
+// A name's member, and beside it, when the name is not valid UTF-8 (which a JSON string
+// cannot carry as it is), its bytes in hexadecimal: two capital digits each.
+void check_name_member(JsonReader& reader, const std::string& key, std::string_view name) {
+  reader.literal("\"" + key + "\":");
+  check_name(reader.string(), name);
+  if (JsonReader::valid_utf8(name)) return;
+  reader.literal(",\"" + key + "_hex\":");
+  std::string hex = reader.string();
+  check(hex.size() == 2 * name.size());
+  auto digit = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    int high = digit(hex[2 * i]);
+    int low = digit(hex[2 * i + 1]);
+    check(high >= 0 && low >= 0);
+    check(high * 16 + low == static_cast<unsigned char>(name[i]));
+  }
+}
+
 void check_json(std::string_view output, const std::vector<Difference>& put,
                 const report::ListingEnd& end) {
   std::vector<std::string_view> lines = lines_of(output);
@@ -311,10 +342,10 @@ void check_json(std::string_view output, const std::vector<Difference>& put,
     check(line.at_end());
   }
   JsonReader summary(lines.back());
-  summary.literal("{\"summary\":{\"file1\":");
-  check_name(summary.string(), end.file1_name);
-  summary.literal(",\"file2\":");
-  check_name(summary.string(), end.file2_name);
+  summary.literal("{\"summary\":{");
+  check_name_member(summary, "file1", end.file1_name);
+  summary.literal(",");
+  check_name_member(summary, "file2", end.file2_name);
   summary.literal(",\"file1_length\":");
   check(summary.number() == end.file1_length);
   summary.literal(",\"file2_length\":");
