@@ -75,6 +75,8 @@ const StreamCase stream_cases[] = {
      "{\"summary\":{\"file1\":\"-\",\"file2\":\"-\",\"file1_length\":30000,"
      "\"file2_length\":30000,\"start\":0,\"end\":30000,\"differences\":0,\"complete\":true}}\n",
      "", 0},
+    {"- and /dev/stdin, one pipe", "cat two.bin | \"$D\" --format=ranges - /dev/stdin", "", "", 0},
+    {"- and /dev/stdin, a file", "\"$D\" --format=ranges - /dev/stdin <two.bin", "", "", 0},
     {"a FIFO twice, --quiet", "mkfifo f; cat two.bin >f & \"$D\" --quiet f f; s=$?; wait; exit $s",
      "", "", 0},
     // The classic report shows lengths before it starts: it refuses a stream, and says why

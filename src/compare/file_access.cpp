@@ -31,6 +31,7 @@ class PosixFileLayer final : public FileLayer {
   platform::Extent extent_at(int fd, std::int64_t offset) override {
     return platform::extent_at(fd, offset);
   }
+  bool same_file(int fd1, int fd2) override { return platform::same_file(fd1, fd2); }
 };
 
 std::string file_place(std::string_view operation, Side side) {
@@ -128,6 +129,15 @@ OpenFailure ComparedFiles::open_files(const FileToOpen& file1, const FileToOpen&
     return OpenFailure::none;
   }
   if (!open_one(Side::file2, file2)) return OpenFailure::file2;
+  // Two names of one stream (- and /dev/stdin, say): the same, read once.
+  File& second = file(Side::file2);
+  if (second.stream && is_stream(Side::file1) && file2.skip == file1.skip &&
+      layer_.same_file(file(Side::file1).fd, second.fd)) {
+    layer_.close(second.fd);
+    second.fd = -1;
+    second.stream.reset();
+    second.mirrors_file1 = true;
+  }
   return OpenFailure::none;
 }
 

@@ -41,6 +41,8 @@ class FileLayer {
   virtual void close(int fd) = 0;
   // A layer that cannot tell holes reports all as data.
   virtual platform::Extent extent_at(int fd, std::int64_t offset);
+  // Whether two descriptors read one file; a layer that cannot tell says no.
+  virtual bool same_file(int /*fd1*/, int /*fd2*/) { return false; }
   // Why the operation that failed last did, where the layer knows more than its errno (a
   // file on another host): the host and the cause. Empty where it does not.
   virtual std::string failure_cause() const { return {}; }

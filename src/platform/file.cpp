@@ -189,6 +189,13 @@ Extent extent_at(int fd, std::int64_t offset) {
   return {false, static_cast<std::int64_t>(hole)};
 }
 
+bool same_file(int fd1, int fd2) {
+  struct stat info1;
+  struct stat info2;
+  if (::fstat(fd1, &info1) != 0 || ::fstat(fd2, &info2) != 0) return false;
+  return info1.st_dev == info2.st_dev && info1.st_ino == info2.st_ino;
+}
+
 void close_file(int fd) {
   if (fd >= 0) ::close(fd);
 }

@@ -85,6 +85,10 @@ struct Extent {
 // Where the file system does not tell (or the question fails), all is data.
 Extent extent_at(int fd, std::int64_t offset);
 
+// Whether two descriptors read the same file (the same device and inode), as two names of
+// one pipe do.
+bool same_file(int fd1, int fd2);
+
 void close_file(int fd);
 
 }  // namespace platform
