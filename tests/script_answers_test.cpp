@@ -496,3 +496,39 @@ TEST(ReaderThatQuitsTest, TheRunEndsQuietlyWithWhatItFound) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// caf\xE9 (Latin-1) and café (UTF-8) are two files whose names once read alike in JSON: the
+// one that is not valid UTF-8 has its bytes beside it, and a script opens it by them.
+TEST(NamesThatReadAlikeTest, TheJsonSummaryTellsThemApart) {
+  TempDir dir;
+  dir.make_file("caf\xE9", "abc");
+  dir.make_file("caf\xC3\xA9", "abd");
+  RunRequest request;
+  request.arguments = {"--format=json", "caf\xE9", "caf\xC3\xA9"};
+  request.working_directory = dir.path();
+  RunResult result = run_duoscan(request);
+  EXPECT_EQ(result.output,
+            "{\"offset\":2,\"file1\":99,\"file2\":100}\n"
+            "{\"summary\":{\"file1\":\"caf\\uFFFD\",\"file1_hex\":\"636166E9\",\"file2\":\"caf"
+            "\xC3\xA9\",\"file1_length\":3,\"file2_length\":3,\"start\":0,\"end\":3,"
+            "\"differences\":1,\"complete\":true}}\n");
+  EXPECT_EQ(result.exit_status, 1);
+  // The bytes of file1_hex, read back from the summary, name the file compared.
+  const std::string key = "\"file1_hex\":\"";
+  std::size_t from = result.output.find(key);
+  ASSERT_NE(from, std::string::npos);
+  from += key.size();
+  const std::string hex = result.output.substr(from, result.output.find('"', from) - from);
+  std::string name;
+  for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+    name += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+  EXPECT_TRUE(dir.exists(name));
+  request.arguments = {"--quiet", name, "caf\xE9"};
+  EXPECT_EQ(run_duoscan(request).exit_status, 0);
+}
+
+}  // namespace
+}  // namespace e2e
