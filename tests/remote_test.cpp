@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -141,6 +143,18 @@ const PairCase pair_cases[] = {
      {"/E:70000000"}},
     {"BothRemote", scattered, true},
     {"Range", scattered, false, {"/S:4194000", "/E:&H4000FF"}},
+    // Each file from its own skip, the second one's content 5 bytes further on: the blocks
+    // of the two ends start at different offsets.
+    {"SkipsAndLimit",
+     [](TempDir& dir) {
+       scattered(dir);
+       std::string two = dir.path_of("two.bin");
+       std::ifstream in(two, std::ios::binary);
+       std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+       dir.make_file("two.bin", "ABCDE" + bytes);
+     },
+     false,
+     {"-i", "0:5", "-n", "6000000"}},
 };
 
 const std::vector<std::string> formats[] = {
