@@ -124,7 +124,9 @@ std::vector<std::string> total_lines(const DifferenceMap& map, const std::vector
                     ", " + number(cell.differing) + " of " + number(cell.compared) +
                     " differ: /S:" + number(cell.first) + " /E:" + number(cell.last));
   }
-  if (map.end_flow() != Flow::range_done) lines.push_back(ended_text(map));
+  // A key that ended the scan after its last offset left nothing out.
+  if (map.end_flow() != Flow::range_done && map.end_offset() < map.data_end())
+    lines.push_back(ended_text(map));
   return lines;
 }
 

@@ -164,6 +164,14 @@ TEST(DifferenceMapTest, AMapOfAStreamGrowsItsBucketsAndEndsWhereTheStreamDid) {
   EXPECT_EQ(cells.back().past_end, 50000);
 }
 
+TEST_F(MapFixture, AnAbortAfterTheLastOffsetLeavesTheMapWhole) {
+  DifferenceMap map(0, 120, 95, 12);
+  scan_into(map);
+  map.ended(Flow::aborted, 96);
+  std::string text = map_text(map, map.cells(12), 6, title, MapGlyphs::utf8);
+  EXPECT_EQ(text.find("partial"), std::string::npos) << text;
+}
+
 TEST(DifferenceMapTest, AnEmptyRangeHasNoCells) {
   DifferenceMap map(10, 10, 10, 0);
   map.ended(Flow::range_done, 11);
