@@ -88,6 +88,12 @@ int TerminalKeyboard::wait_key() {
   }
 }
 
+void TerminalKeyboard::throw_away_waiting() {
+  unsigned char bytes[256];
+  while (input_.read_now(bytes, sizeof bytes) == sizeof bytes) {
+  }
+}
+
 void TerminalKeyboard::discard_and_wait_any() {
   count_wait();
   if (before_look_) before_look_();
@@ -96,7 +102,7 @@ void TerminalKeyboard::discard_and_wait_any() {
   for (std::int64_t left = discard_delay_ms; left > 0; left = deadline - clock_()) {
     platform::InputState state = input_.wait(left);
     if (state == platform::InputState::ended) return;
-    if (state == platform::InputState::ready) look(clock_());
+    if (state == platform::InputState::ready) throw_away_waiting();
   }
   input_.discard();
   decoder_.clear();

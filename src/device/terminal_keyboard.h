@@ -35,6 +35,9 @@ class TerminalKeyboard final : public Keyboard {
 
  private:
   void look(std::int64_t now_ms);
+  // Reads what waits and drops it: keys typed in the fatal report's pause go with the
+  // rest, and a paste cannot outgrow the decoder's room, taken up front.
+  void throw_away_waiting();
   // The oldest key read, waiting briefly for the rest of one that has begun; -1: none.
   int held_key(std::int64_t now_ms);
   // Waits until a key is complete or the input ends; returns the key or input_ended.

@@ -3,9 +3,43 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Allocations counted while a test asks: the fatal report for a failed allocation reads
+// keys in its pause, and must make none there.
+std::atomic<bool> counting_allocations{false};
+std::atomic<int> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting_allocations) ++allocations;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+
+// GCC does not see that the operator new above takes its memory from malloc.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace device {
 namespace {
@@ -189,6 +223,19 @@ TEST_F(TerminalKeyboardTest, FatalWaitThrowsAwayTypeAheadThenTakesAnyKey) {
   // The arrow key ended the wait; the letter is still waiting.
   ASSERT_EQ(typed.later.size(), 1u);
   EXPECT_EQ(typed.later.front().second, "k");
+}
+
+// A paste far larger than the room the keys are read into, arriving during the pause: it
+// is thrown away as it is read, and nothing grows.
+TEST_F(TerminalKeyboardTest, FatalWaitThrowsAPasteAwayWithoutGrowing) {
+  typed.pieces = {std::string(50000, 'p')};
+  typed.closed = true;  // then the input ends: the wait is over
+  allocations = 0;
+  counting_allocations = true;
+  keyboard.discard_and_wait_any();
+  counting_allocations = false;
+  EXPECT_TRUE(typed.pieces.empty());
+  EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

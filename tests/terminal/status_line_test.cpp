@@ -246,7 +246,7 @@ TEST_P(StatusLineResizeTest, OneLineOnTheLastRow) {
     for (int row = 0; row < session.rows() - 1; ++row)
       if (report_rows.count(session.row_text(row)) == 0) return false;
     std::string status = last_row();
-    return status.rfind(" ", 0) == 0 && status.find(" of ") != std::string::npos &&
+    return status.rfind(' ', 0) == 0 && status.find(" of ") != std::string::npos &&
            static_cast<int>(status.size()) < session.cols();
   };
   for (const SizeChange& change : GetParam().changes) {
