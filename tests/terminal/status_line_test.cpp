@@ -428,6 +428,19 @@ INSTANTIATE_TEST_SUITE_P(
                       PipeCase{"ProgressTakenBack", {"--progress", "--no-progress"}, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Standard output /dev/null (a device, no reader to show lines) keeps the line on
+// standard error, as a file does.
+TEST_F(TerminalStatusLine, OnStandardErrorWithOutputToDevNull) {
+  make_pair(lasting_size);
+  LaunchOptions options = slow_run({"--format=plain"});
+  options.standard_output = "/dev/null";
+  session.start(DUOSCAN_BINARY, options);
+  EXPECT_TRUE(session.wait_until([&] { return session.screen_contains(" of 8.3 MB"); }))
+      << session.screen_dump();
+  EXPECT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
+  EXPECT_FALSE(session.screen_contains(" of 8.3 MB")) << session.screen_dump();
+}
+
 // An error line written while the line is shown on standard error starts a row of its own,
 // and nothing of the line is left behind: the classic report cut short by the file-size
 // limit, and a format run that meets a read error. Both happen at offset 6 MiB, well after
