@@ -51,17 +51,22 @@ bool full(int fd) {
 
 // The offsets of the difference lines in what a terminal was sent, in order: the screen's
 // own sequences (the scrolling region, the cursor query) may fall anywhere between two
-// writes, so they are taken out first.
+// writes, so they are taken out first, and so is the status line, drawn on the last row
+// between a save of the cursor and its restore (ESC 7 ... ESC 8); so are the NUL bytes
+// that fill_output_room wrote to the terminal, which a terminal ignores.
 std::vector<long> offsets_shown(const std::string& stream) {
   std::string text;
   for (std::size_t i = 0; i < stream.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(stream[i]);
-    if (c == 0x18) continue;  // CAN
+    if (c == 0x18 || c == 0) continue;  // CAN, NUL
     if (c != 0x1b) {
       text += static_cast<char>(c);
       continue;
     }
-    if (i + 1 < stream.size() && stream[i + 1] == '[') {
+    if (i + 1 < stream.size() && stream[i + 1] == '7') {
+      std::size_t restore = stream.find("\0338", i + 2);  // ESC 8
+      i = restore == std::string::npos ? stream.size() : restore + 1;
+    } else if (i + 1 < stream.size() && stream[i + 1] == '[') {
       i += 2;
       while (i < stream.size() && (stream[i] < 0x40 || stream[i] > 0x7e))
         ++i;
