@@ -408,6 +408,11 @@ TEST_F(RemoteTest, AConnectionCutMidRunEndsTheRun) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_NE(errors.find("'" + remote + "'"), std::string::npos) << errors;
   EXPECT_NE(errors.find("connection lost"), std::string::npos) << errors;
+  // The server ends with its link, without reading on for nobody.
+  std::string served = "--serve-file=" + dir.path_of("two.bin");
+  for (int waited = 0; waited < 100 && process_runs_with(served); ++waited)
+    running.read_for(50);
+  EXPECT_FALSE(process_runs_with(served)) << "the server outlived its link";
 }
 
 }  // namespace

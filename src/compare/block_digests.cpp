@@ -27,7 +27,8 @@ BlockDigester::~BlockDigester() {
 }
 
 BlockDigester::Result BlockDigester::digests(std::int64_t offset, std::int64_t block_size,
-                                             std::int64_t count) {
+                                             std::int64_t count,
+                                             const std::function<bool()>& go_on) {
   Result result;
   int level = remote::level_of(block_size);
   const remote::Digest& zero = remote::zero_digest(static_cast<std::size_t>(level));
@@ -57,6 +58,11 @@ BlockDigester::Result BlockDigester::digests(std::int64_t offset, std::int64_t b
       return result;
     }
     for (std::int64_t at = start; at < end; at += piece_size) {
+      if (go_on && !go_on()) {
+        result.error = ECANCELED;
+        result.error_offset = at;
+        return result;
+      }
       std::int64_t size = std::min(piece_size, end - at);
       int error = read(at, buffer_.get(), size);
       if (error != 0) {

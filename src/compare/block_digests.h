@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,8 +28,10 @@ class BlockDigester {
     std::int64_t error_offset = -1;
     std::int64_t bytes_read = 0;
   };
-  // count blocks of block_size (a level's size) from offset on.
-  Result digests(std::int64_t offset, std::int64_t block_size, std::int64_t count);
+  // count blocks of block_size (a level's size) from offset on. go_on, when given, is asked
+  // before each piece that is read: false stops there (error ECANCELED).
+  Result digests(std::int64_t offset, std::int64_t block_size, std::int64_t count,
+                 const std::function<bool()>& go_on = {});
 
   // Reads size bytes at offset into buffer, 0 past the end; 0 or the errno of a failure.
   // arrived, when given: the bytes that came, fewer than the length promised only where

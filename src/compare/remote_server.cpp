@@ -1,6 +1,7 @@
 #include "compare/remote_server.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -25,8 +26,12 @@ bool send(int out, FrameType type, const std::vector<unsigned char>& payload) {
 bool answer(int out, BlockDigester& digester, const remote::Frame& frame) {
   if (frame.type == FrameType::digest_request) {
     remote::DigestRequest request = remote::read_digest_request(frame);
+    // A client that has gone is not digested for: the server ends with its link, not
+    // after reading what nobody will ask for again.
     BlockDigester::Result result =
-        digester.digests(request.offset, request.block_size, request.count);
+        digester.digests(request.offset, request.block_size, request.count,
+                         [out] { return !platform::reader_gone(out); });
+    if (result.error == ECANCELED) return false;
     if (result.error != 0) {
       return send(out, FrameType::read_failed,
                   remote::read_failed_payload(result.error, result.error_offset,

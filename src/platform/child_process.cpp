@@ -141,6 +141,12 @@ int wait_readable(const int* fds, int count, int timeout_ms) {
   }
 }
 
+bool reader_gone(int fd) {
+  pollfd polled{fd, 0, 0};
+  if (::poll(&polled, 1, 0) < 0) return false;
+  return (polled.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
+
 long read_some(int fd, void* buffer, std::size_t size) {
   for (;;) {
     ssize_t got = ::read(fd, buffer, size);

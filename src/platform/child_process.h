@@ -29,6 +29,9 @@ int end_child(Child& child, int grace_ms);
 // Returns the index of the first that is, -1 on timeout.
 int wait_readable(const int* fds, int count, int timeout_ms);
 
+// Whether the reader of fd (a pipe or socket written to) has gone: a write there would fail.
+bool reader_gone(int fd);
+
 // One read of up to size bytes, retried on EINTR: the count, 0 at the end, -1 with errno.
 long read_some(int fd, void* buffer, std::size_t size);
 

@@ -97,6 +97,19 @@ std::vector<pid_t> children_of(pid_t parent) {
 
 }  // namespace
 
+bool process_runs_with(const std::string& text) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = ::readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::string command = read_text("/proc/" + std::string(entry->d_name) + "/cmdline");
+    if (command.find(text) != std::string::npos) found = true;
+  }
+  ::closedir(proc);
+  return found;
+}
+
 int run_program(const std::vector<std::string>& argv) {
   std::vector<char*> words;
   words.reserve(argv.size() + 1);

@@ -41,6 +41,9 @@ class SshServer {
   pid_t pid_ = -1;
 };
 
+// Whether a process runs whose command line holds text.
+bool process_runs_with(const std::string& text);
+
 // Runs a program (full path) with arguments and waits for it; returns its exit status.
 int run_program(const std::vector<std::string>& argv);
 
