@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "expected_screen.h"
@@ -12,9 +13,9 @@ namespace terminal_test {
 
 // The offset in a difference line of 'A' against 'B', or -1 when row is none.
 inline long a_against_b_offset(const std::string& row) {
-  if (row.rfind("OFFSET::", 0) != 0 || row.size() < 16) return -1;
-  long offset = std::stol(row.substr(8, 8));
-  return row == a_against_b_line(offset) ? offset : -1;
+  std::optional<ShownDifference> shown = read_difference_row(row);
+  if (!shown || stated_row(row) != a_against_b_line(shown->offset)) return -1;
+  return shown->offset;
 }
 
 inline long newest_offset_shown(const PtySession& session) {

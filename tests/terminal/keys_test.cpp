@@ -129,7 +129,7 @@ class TerminalPagePause : public ::testing::Test {
 };
 
 TEST_F(TerminalPagePause, PromptFollowsFirstDifferenceLineAndWaits) {
-  EXPECT_EQ(session_.row_text(14), a_against_b_line(0));
+  EXPECT_EQ(stated_row(session_.row_text(14)), a_against_b_line(0));
   EXPECT_EQ(session_.cursor(), (ZeroBasedCursor{15, static_cast<int>(pause_prompt.size())}));
   ASSERT_TRUE(session_.wait_until([&] { return ended_or_waiting_for_a_key(session_); }))
       << session_.screen_dump();
@@ -140,7 +140,7 @@ TEST_F(TerminalPagePause, PromptFollowsFirstDifferenceLineAndWaits) {
 TEST_F(TerminalPagePause, EscAtPromptAbortsOnTheNextLine) {
   session_.type("\x1b");
   ASSERT_EQ(session_.wait_for_exit(), 0) << session_.screen_dump();
-  EXPECT_EQ(session_.row_text(14), a_against_b_line(0));
+  EXPECT_EQ(stated_row(session_.row_text(14)), a_against_b_line(0));
   EXPECT_EQ(session_.row_text(15), pause_prompt) << session_.screen_dump();
   EXPECT_EQ(session_.row_text(16), abort_message) << session_.screen_dump();
   EXPECT_EQ(session_.row_text(17), "") << session_.screen_dump();
@@ -201,10 +201,11 @@ TEST_P(KeyAtPause, EndsPauseOnlyWhenItHasACharacter) {
     // The prompt line ends and the next page follows, up to the next pause after 15
     // more difference lines.
     ASSERT_TRUE(session_.wait_until([&] {
-      return session_.row_text(23) == pause_prompt && session_.row_text(22) == a_against_b_line(15);
+      return session_.row_text(23) == pause_prompt &&
+             stated_row(session_.row_text(22)) == a_against_b_line(15);
     })) << session_.screen_dump();
     EXPECT_EQ(session_.row_text(7), pause_prompt) << session_.screen_dump();
-    EXPECT_EQ(session_.row_text(8), a_against_b_line(1)) << session_.screen_dump();
+    EXPECT_EQ(stated_row(session_.row_text(8)), a_against_b_line(1)) << session_.screen_dump();
     EXPECT_TRUE(session_.running());
     return;
   }
@@ -212,7 +213,7 @@ TEST_P(KeyAtPause, EndsPauseOnlyWhenItHasACharacter) {
   // abort message follows the first prompt directly.
   session_.type("\x1b");
   ASSERT_EQ(session_.wait_for_exit(), 0) << session_.screen_dump();
-  EXPECT_EQ(session_.row_text(14), a_against_b_line(0)) << session_.screen_dump();
+  EXPECT_EQ(stated_row(session_.row_text(14)), a_against_b_line(0)) << session_.screen_dump();
   EXPECT_EQ(session_.row_text(15), pause_prompt) << session_.screen_dump();
   EXPECT_EQ(session_.row_text(16), abort_message) << session_.screen_dump();
   EXPECT_FALSE(session_.ending_signal().has_value());

@@ -49,7 +49,7 @@ TEST_P(LateAnswer, AfterTheRunHasEndedIsNotLeftForTheShell) {
   ASSERT_GE(session.cursor_queries(), 1);
   EXPECT_EQ(session.delayed_answers_sent(), session.cursor_queries());
   EXPECT_EQ(session.unread_input(), 1) << "the answer was left in the terminal's input";
-  EXPECT_TRUE(session.screen_contains(a_against_b_line(2))) << session.screen_dump();
+  EXPECT_TRUE(shows_row(session, a_against_b_line(2))) << session.screen_dump();
 }
 
 // The answer comes while the program waits at a page pause, where ESC aborts: it is no
@@ -78,7 +78,7 @@ TEST_P(LateAnswer, DuringThePauseIsNoKey) {
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
 
   EXPECT_FALSE(session.screen_contains(abort_message)) << session.screen_dump();
-  EXPECT_TRUE(session.screen_contains(a_against_b_line(9))) << session.screen_dump();
+  EXPECT_TRUE(shows_row(session, a_against_b_line(9))) << session.screen_dump();
 }
 
 // The answer comes while a scan of two equal files goes on, its reads made slow so that it

@@ -47,7 +47,7 @@ TEST(TerminalMemoryLimit, EveryRunLeavesTheTerminalAsFound) {
     EXPECT_TRUE(session.scrolls_whole_screen()) << "a scrolling region was left behind";
     if (session.screen_contains("Out of memory in ")) {
       ++reports;
-    } else if (session.screen_contains(a_against_b_line(19))) {
+    } else if (shows_row(session, a_against_b_line(19))) {
       ++complete_runs;
     } else {
       ADD_FAILURE() << "neither complete nor reported\n" << session.screen_dump();

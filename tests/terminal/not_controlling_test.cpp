@@ -41,7 +41,7 @@ TEST(NotControllingTerminal, KeysWorkAndTheTerminalIsLeftAsFound) {
 
   // Ctrl-C is a key like any other: it ends the pause, unechoed.
   session.type("\x03");
-  ASSERT_TRUE(session.wait_until([&] { return session.screen_contains(a_against_b_line(15)); }))
+  ASSERT_TRUE(session.wait_until([&] { return shows_row(session, a_against_b_line(15)); }))
       << "the key did not end the pause\n"
       << session.screen_dump();
   EXPECT_FALSE(session.screen_contains("^C")) << session.screen_dump();
@@ -78,7 +78,7 @@ TEST(NotControllingTerminal, KeyboardOnAnotherTerminal) {
   EXPECT_EQ(session.cursor_queries(), 0) << "the output terminal was asked for its cursor";
 
   ASSERT_EQ(::write(keyboard_master, "\x03", 1), 1);
-  EXPECT_TRUE(session.wait_until([&] { return session.screen_contains(a_against_b_line(15)); }))
+  EXPECT_TRUE(session.wait_until([&] { return shows_row(session, a_against_b_line(15)); }))
       << "the key did not end the pause\n"
       << session.screen_dump();
   ASSERT_EQ(::write(keyboard_master, "\x1b", 1), 1);

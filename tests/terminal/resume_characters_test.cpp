@@ -58,7 +58,7 @@ TEST(ResumeCharacters, NoSequenceOfTheResumeLandsInsideAGlyph) {
   EXPECT_EQ(at, std::string::npos)
       << "an escape sequence inside a character: "
       << ::testing::PrintToString(stream.substr(at == std::string::npos ? 0 : at - 8, 24));
-  EXPECT_TRUE(session.screen_contains(a_against_b_line(1999))) << session.screen_dump();
+  EXPECT_TRUE(shows_row(session, a_against_b_line(1999))) << session.screen_dump();
 }
 
 }  // namespace

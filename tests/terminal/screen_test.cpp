@@ -277,12 +277,12 @@ TEST_P(NonUtf8Locale, ShowsAsciiStandInsNotRawBytes) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     int row = 14 + static_cast<int>(i);
     std::string expected = difference_row(static_cast<long>(i), values[i], 'A', "?", "A");
-    expected.replace(expected.find("\u00B7"), 2, "?");
     std::string shown = session.row_text(row);
-    ASSERT_EQ(shown.size(), expected.size()) << session.screen_dump();
-    shown[16] = '?';
+    // One byte to a cell, as long as the literal row has cells.
+    ASSERT_EQ(shown.size(), literal_difference_row.size() - 1) << session.screen_dump();
     shown[71] = '?';
-    EXPECT_EQ(shown, expected) << session.screen_dump();
+    shown.replace(16, 1, "\u00B7");
+    EXPECT_EQ(stated_row(shown), expected) << session.screen_dump();
   }
 }
 

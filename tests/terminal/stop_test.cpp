@@ -113,15 +113,15 @@ TEST_P(StopFromOutside, AtPagePauseKeepsWaitingForARawKey) {
   ASSERT_TRUE(session_.wait_until([&] { return ended_or_waiting_for_a_key(session_); }))
       << session_.screen_dump();
   ASSERT_TRUE(session_.running());
-  EXPECT_FALSE(session_.screen_contains(a_against_b_line(1))) << "the pause ended without a key\n"
-                                                              << session_.screen_dump();
+  EXPECT_FALSE(shows_row(session_, a_against_b_line(1))) << "the pause ended without a key\n"
+                                                         << session_.screen_dump();
 
   // A single key, with no line end after it, ends the pause; it is not echoed (no row
   // of the run holds a q).
   session_.type("q");
   auto next_page_shown = [&] {
     for (int row = 0; row + 1 < session_.rows(); ++row) {
-      if (session_.row_text(row) == a_against_b_line(15) &&
+      if (stated_row(session_.row_text(row)) == a_against_b_line(15) &&
           session_.row_text(row + 1) == pause_prompt) {
         return true;
       }

@@ -49,14 +49,15 @@ inline std::vector<std::string> scrolled_screen(int rows, std::vector<std::strin
   return screen;
 }
 
-// Compares the whole screen row by row, naming each row that differs.
+// Compares the whole screen row by row, each as the tests state it (stated_row), naming
+// each row that differs.
 inline ::testing::AssertionResult screen_is(const PtySession& session,
                                             const std::vector<std::string>& expected) {
   std::vector<std::string> actual = session.screen_rows();
   std::string differences;
   for (std::size_t row = 0; row < std::max(actual.size(), expected.size()); ++row) {
     std::string want = row < expected.size() ? expected[row] : "";
-    std::string got = row < actual.size() ? actual[row] : "";
+    std::string got = row < actual.size() ? stated_row(actual[row]) : "";
     if (want != got) {
       differences +=
           "row " + std::to_string(row) + ": expected \"" + want + "\", shown \"" + got + "\"\n";
@@ -64,6 +65,14 @@ inline ::testing::AssertionResult screen_is(const PtySession& session,
   }
   if (differences.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << differences << session.screen_dump();
+}
+
+// Whether some row, as the tests state it (stated_row), is the stated row.
+inline bool shows_row(const PtySession& session, const std::string& stated) {
+  for (int row = 0; row < session.rows(); ++row) {
+    if (stated_row(session.row_text(row)) == stated) return true;
+  }
+  return false;
 }
 
 // Whether some row shows a difference line (a row that starts with the offset field).

@@ -45,7 +45,7 @@ TEST_P(UnknownSize, EveryLineStaysVisible) {
   ASSERT_GE(first_row, 0) << session.screen_dump();
   std::vector<std::string> shown;
   for (std::size_t i = 0; i < written.size(); ++i)
-    shown.push_back(session.row_text(first_row + static_cast<int>(i)));
+    shown.push_back(stated_row(session.row_text(first_row + static_cast<int>(i))));
   EXPECT_EQ(shown, written) << session.screen_dump();
   EXPECT_TRUE(session.scrolls_whole_screen()) << "a scrolling region was left behind";
 }
