@@ -58,12 +58,34 @@ TEST_F(OptionWordsTest, HelpShowsEverySwitchAndOptionTheKeysAndTheDefaultEnd) {
     EXPECT_EQ(
         help.rfind("Usage: duoscan [OPTION]... FILE1 FILE2 [/S:start] [/E:end] [/P:page]\n", 0), 0u)
         << help;
-    for (const char* piece :
-         {"\n  /S:start ", "\n  /E:end ", "\n  /P:page ", "\n  --exit-code ", "\n  --quiet ",
-          "\n  --format=FORMAT ", "plain, json or ranges", "\n  --progress ", "\n  --no-progress ",
-          "\n  --help ", "\n  --version ", "\n  -- ", "ESC aborts",
-          "any key goes on after a page pause", "banner and header lines\n",
-          "(with --format too: no listing)", "ends at offset 100000000: give /E: a larger value\n"})
+    for (const char* piece : {"\n  /S:start ",
+                              "\n  /E:end ",
+                              "\n  /P:page ",
+                              "\n      --exit-code ",
+                              "\n  -q, -s, --quiet, --silent\n",
+                              "\n      --format=FORMAT ",
+                              "plain, json or ranges",
+                              "\n  -n, --bytes=LIMIT ",
+                              "\n  -i, --ignore-initial=SKIP1[:SKIP2] ",
+                              "\n      --progress ",
+                              "\n      --no-progress ",
+                              "\n  -h, --help ",
+                              "\n  -V, --version ",
+                              "\n      --map[=COLSxROWS] ",
+                              "\n      --map-svg=FILE ",
+                              "\n      --summary ",
+                              "\n      --color[=WHEN] ",
+                              "auto, always, never",
+                              "\n      --context=ROWS ",
+                              "\n      --rsh=COMMAND ",
+                              "\n      --remote-duoscan=PROGRAM\n",
+                              "\n      --timeout=SECONDS ",
+                              "\n      -- ",
+                              "ESC aborts",
+                              "any key goes on after a page pause",
+                              "banner and header lines\n",
+                              "(with --format too: no listing)",
+                              "ends at offset 100000000: give /E: a larger value\n"})
       EXPECT_NE(help.find(piece), std::string::npos) << piece;
     // Plain lines for a terminal of 80 columns: LF ends, no CR, no control code.
     std::size_t line_start = 0;

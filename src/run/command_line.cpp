@@ -36,9 +36,8 @@ struct KnownOption {
   char short_name;        // 0: none
   OptionName option;
   std::string_view value_name;  // empty: the option takes no value
-  // What it does, for --help; lines after the first begin with '\n'. Empty: told in the
-  // manual only (--help keeps to one screen). A row for the same option as the row before
-  // is another spelling of it, shown on that option's line.
+  // What it does, for --help; lines after the first begin with '\n'. A row for the same
+  // option as the row before is another spelling of it, shown on that option's line.
   std::string_view help;
   bool value_optional = false;  // a value only after "=", never the next argument
   bool hidden = false;          // not in --help, and never shortened
@@ -65,14 +64,19 @@ constexpr KnownOption known_options[] = {
     {"no-progress", 0, OptionName::no_progress, "", "show no status line on long runs"},
     {"help", 'h', OptionName::help, "", "show this help and exit"},
     {"version", 'V', OptionName::version, "", "show the version and exit"},
-    {"map", 0, OptionName::map, "COLSxROWS", "", true},
-    {"map-svg", 0, OptionName::map_svg, "FILE", ""},
-    {"summary", 0, OptionName::summary, "", ""},
-    {"color", 0, OptionName::color, "WHEN", "", true},
-    {"context", 0, OptionName::context, "ROWS", ""},
-    {"rsh", 0, OptionName::rsh, "COMMAND", ""},
-    {"remote-duoscan", 0, OptionName::remote_duoscan, "PROGRAM", ""},
-    {"timeout", 0, OptionName::timeout, "SECONDS", ""},
+    {"map", 0, OptionName::map, "COLSxROWS", "draw where the files differ (COLS by ROWS cells)",
+     true},
+    {"map-svg", 0, OptionName::map_svg, "FILE", "write the map as an SVG picture to FILE"},
+    {"summary", 0, OptionName::summary, "", "tell the totals of the comparison at the end"},
+    {"color", 0, OptionName::color, "WHEN",
+     "mark differing bytes of --format=hex: auto, always, never", true},
+    {"context", 0, OptionName::context, "ROWS",
+     "rows of --format=hex around a differing row (default 2)"},
+    {"rsh", 0, OptionName::rsh, "COMMAND", "the remote shell for a file named HOST:PATH"},
+    {"remote-duoscan", 0, OptionName::remote_duoscan, "PROGRAM",
+     "the duoscan to run on the other host (default duoscan)"},
+    {"timeout", 0, OptionName::timeout, "SECONDS",
+     "how long a silent link is waited for (default 60)"},
     {"serve-file", 0, OptionName::serve_file, "PATH", "", false, true},
 };
 
@@ -105,7 +109,7 @@ constexpr KnownSwitch known_switches[] = {
     {"/S", "start", &Settings::start_offset, "first offset to compare (default {})"},
     {"/E", "end", &Settings::end_offset, "last offset to compare, inclusive (default: see below)"},
     {"/P", "page", &Settings::page_length,
-     "lines per page before a pause, the banner and header lines\ncounted too (default none)"},
+     "lines per page before a pause, banner and header lines\ncounted too (default none)"},
 };
 
 const KnownOption* find_short_option(char name) {
@@ -498,35 +502,27 @@ std::vector<OptionHelp> option_help() {
   std::vector<OptionHelp> rows;
   const KnownOption* before = nullptr;
   for (const KnownOption& known : known_options) {
+    if (known.hidden) continue;
     bool another_spelling = before != nullptr && before->option == known.option;
     before = &known;
-    if (another_spelling) {
-      // Told beside the option's own.
-      OptionHelp& row = rows.back();
-      if (!row.also.empty()) row.also += ", ";
-      if (known.short_name != 0) {
-        row.also += '-';
-        row.also += known.short_name;
-        row.also += ", ";
-      }
-      row.also += "--";
-      row.also += known.name;
-      continue;
+    if (!another_spelling) {
+      rows.emplace_back();
+      rows.back().help = known.help;
     }
-    if (known.help.empty()) continue;
-    OptionHelp row;
-    row.names = "--";
+    OptionHelp& row = rows.back();
+    if (known.short_name != 0) {
+      if (!row.short_names.empty()) row.short_names += ", ";
+      row.short_names += '-';
+      row.short_names += known.short_name;
+    }
+    if (!row.names.empty()) row.names += ", ";
+    row.names += "--";
     row.names += known.name;
     if (known.takes_value()) {
-      row.names += '=';
+      row.names += known.value_optional ? "[=" : "=";
       row.names += known.value_name;
+      if (known.value_optional) row.names += ']';
     }
-    if (known.short_name != 0) {
-      row.also += '-';
-      row.also += known.short_name;
-    }
-    row.help = known.help;
-    rows.push_back(row);
   }
   return rows;
 }

@@ -95,8 +95,8 @@ std::optional<std::int64_t> read_byte_count(std::string_view text);
 // One line of --help: what is written, the other spellings, and what it does (each
 // later line after a '\n').
 struct OptionHelp {
-  std::string names;  // "--format=FORMAT", "/S:start"
-  std::string also;   // "-q, -s, --silent"; empty: none
+  std::string short_names;  // "-q, -s"; empty: none
+  std::string names;        // "--quiet, --silent", "--map[=COLSxROWS]", "/S:start"
   std::string help;
 };
 // The options, from the table that reads them.

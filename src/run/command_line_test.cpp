@@ -447,12 +447,37 @@ TEST(SwitchProblemsTest, EachWordThatCannotBeReadIsToldWithWhatItWasReadAs) {
 TEST(OptionHelpTest, EveryOptionIsShownWithItsOtherSpellings) {
   std::string shown;
   for (const OptionHelp& row : option_help())
-    shown += row.names + " " + row.also + "\n";
-  for (const char* name : {"--exit-code", "--quiet", "--silent", "-q", "-s", "--format=FORMAT",
-                           "--bytes=LIMIT", "-n", "--ignore-initial=SKIP1[:SKIP2]", "-i",
-                           "--progress", "--no-progress", "--help", "-h", "--version", "-V"}) {
+    shown += row.short_names + " " + row.names + "\n";
+  for (const char* name : {"--exit-code",
+                           "--quiet",
+                           "--silent",
+                           "-q",
+                           "-s",
+                           "--format=FORMAT",
+                           "--bytes=LIMIT",
+                           "-n",
+                           "--ignore-initial=SKIP1[:SKIP2]",
+                           "-i",
+                           "--progress",
+                           "--no-progress",
+                           "--help",
+                           "-h",
+                           "--version",
+                           "-V",
+                           "--map[=COLSxROWS]",
+                           "--map-svg=FILE",
+                           "--summary",
+                           "--color[=WHEN]",
+                           "--context=ROWS",
+                           "--rsh=COMMAND",
+                           "--remote-duoscan=PROGRAM",
+                           "--timeout=SECONDS"}) {
     EXPECT_NE(shown.find(name), std::string::npos) << name;
   }
+  // The server's own option is for the program that starts it, not for a user.
+  EXPECT_EQ(shown.find("--serve-file"), std::string::npos) << shown;
+  for (const OptionHelp& row : option_help())
+    EXPECT_FALSE(row.help.empty()) << row.names;
   std::string switches;
   for (const OptionHelp& row : switch_help())
     switches += row.names + " " + row.help + "\n";

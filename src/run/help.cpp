@@ -14,27 +14,25 @@ namespace run {
 namespace {
 
 // Where each line's text begins, and the room a line has.
-constexpr std::size_t help_column = 20;
+constexpr std::size_t help_column = 22;
 constexpr std::size_t line_room = 79;
 
-// "  NAMES" and its help beside it, at the column (or two spaces on, for names too long for
-// it), its later lines below it. The other spellings begin the second line, or follow the
-// help in parentheses.
+// "  -x, --name=VALUE, --other" and its help beside it, at the column (or two spaces on, for
+// names too long for it; on the next line when the help would not fit), its later lines
+// below it. A long option without a short one keeps the place a short one takes, so that
+// the long names line up.
 void put_row(const OptionHelp& row, std::string& text) {
-  std::string help = row.help;
-  std::size_t line_end = help.find('\n');
-  std::string first = help.substr(0, line_end);
-  std::string rest = line_end == std::string::npos ? "" : help.substr(line_end + 1);
-  std::string second_left = "  ";
-  if (!row.also.empty()) {
-    if (!rest.empty() && second_left.size() + row.also.size() < help_column) {
-      second_left += row.also;
-    } else {
-      first += " (" + row.also + ")";
-    }
+  std::size_t line_end = row.help.find('\n');
+  std::string first = row.help.substr(0, line_end);
+  std::string rest = line_end == std::string::npos ? "" : row.help.substr(line_end + 1);
+  std::string left = "  ";
+  if (!row.short_names.empty()) {
+    left += row.short_names + ", ";
+  } else if (row.names.starts_with("--")) {
+    left += "    ";
   }
-  std::string left = "  " + row.names;
-  std::size_t column = left.size() < help_column ? help_column : left.size() + 2;
+  left += row.names;
+  std::size_t column = left.size() + 2 <= help_column ? help_column : left.size() + 2;
   if (column + first.size() > line_room) {
     text += left + "\n";
     left.clear();
@@ -42,7 +40,7 @@ void put_row(const OptionHelp& row, std::string& text) {
   }
   text += left + std::string(column - left.size(), ' ') + first + "\n";
   if (rest.empty()) return;
-  text += second_left + std::string(help_column - second_left.size(), ' ');
+  text += std::string(help_column, ' ');
   for (char c : rest) {
     text += c;
     if (c == '\n') text += std::string(help_column, ' ');
@@ -61,7 +59,7 @@ std::string help_text() {
     put_row(row, text);
   for (const OptionHelp& row : option_help())
     put_row(row, text);
-  put_row({"--", "", "what follows is names, never options (or write ./-name)"}, text);
+  put_row({"", "--", "what follows is names, never options (or write ./-name)"}, text);
   text +=
       "\n"
       "Keys: ESC aborts the run; any key goes on after a page pause.\n"

@@ -16,7 +16,8 @@ namespace {
 
 TEST(OptionsOnTheTerminal, HelpIsWrittenAsPlainLinesAndTheTerminalIsNotTouched) {
   TempDir directory;
-  PtySession session(standard_size.rows, standard_size.cols);
+  // Tall enough for the whole help below the prompt, so that its first line is still there.
+  PtySession session(45, standard_size.cols);
   session.feed_terminal("prompt$\r\n");
   session.start(DUOSCAN_BINARY, in_directory(directory, {"--help", "none.bin", "none.bin"}));
   ASSERT_EQ(session.wait_for_exit(), 0) << session.screen_dump();
