@@ -85,7 +85,8 @@ TEST(Completion, OffersTheOptionsFilesForTwoNamesThenTheSwitches) {
   const std::set<std::string> options = {
       "--help",     "--version",     "--exit-code", "--quiet",           "--format=",
       "--progress", "--no-progress", "--rsh=",      "--remote-duoscan=", "--timeout=",
-      "--",         "--silent",      "--bytes=",    "--ignore-initial="};
+      "--",         "--silent",      "--bytes=",    "--ignore-initial=", "--map",
+      "--map-svg=", "--summary",     "--color=",    "--context="};
   const CompletionCase cases[] = {
       {"duoscan ", {"old.bin", "new.bin", "notes.txt", "a:b.bin", "sub"}},
       // Readline puts the offer after the colon, the name's last word break.
@@ -116,9 +117,23 @@ TEST(Completion, OffersTheOptionsFilesForTwoNamesThenTheSwitches) {
       {"duoscan --quiet old.bin --exit-code ", names},
       {"duoscan --quiet old.bin --exit-code new.bin ", switches},
       {"duoscan --format json old.bin ", names},
-      {"duoscan --format=", {"plain", "json", "ranges"}},
+      {"duoscan --format=", {"plain", "json", "ranges", "hex"}},
       {"duoscan old.bin --format=r", {"ranges"}},
-      {"duoscan old.bin --format ", {"plain", "json", "ranges"}},
+      {"duoscan old.bin --format ", {"plain", "json", "ranges", "hex"}},
+      {"duoscan --format=h", {"hex"}},
+      {"duoscan --color=", {"auto", "always", "never"}},
+      {"duoscan --color=a", {"auto", "always"}},
+      {"duoscan --su", {"--summary"}},
+      {"duoscan --ma", {"--map", "--map-svg="}},
+      {"duoscan --co", {"--color=", "--context="}},
+      // The value of an option written apart from it is not a name.
+      {"duoscan --map-svg n", {"new.bin", "notes.txt"}},
+      {"duoscan --map-svg map.svg old.bin ", names},
+      {"duoscan --context 3 --timeout 9 old.bin new.bin ", switches},
+      {"duoscan --rsh ssh --remote-duoscan bin/duoscan old.bin ", names},
+      {"duoscan --timeout ", {}},
+      // --color takes its value only after "=": a word after it is a name.
+      {"duoscan --color old.bin ", names},
       // After "--" every word is a name or a switch, one that begins with "--" too.
       {"duoscan -- --", {}},
       {"duoscan -- --quiet ", names},
