@@ -1,5 +1,5 @@
 // Word-at-a-time searches over the bytes of two files side by side: how many differ, and
-// where a run of differing or of equal bytes ends. What the views count per stretch.
+// where a run of differing or of equal bytes ends. What the scan and the views search with.
 #pragma once
 
 #include <cstdint>
