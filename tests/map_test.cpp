@@ -133,15 +133,14 @@ TEST_F(MapTest, TheTextMapOfAPairWithKnownPatterns) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.errors, "");
   std::vector<std::string> lines = lines_of(result.output);
-  ASSERT_GE(lines.size(), 6u) << result.output;
+  ASSERT_GE(lines.size(), 7u) << result.output;
   EXPECT_EQ(lines[0], "map of 'one.bin' <vs> 'two.bin': offsets 0 to 229, 58 cells of 4 bytes");
   EXPECT_EQ(lines[1], "  0 │▂█▄             │");
   EXPECT_EQ(lines[2], " 64 │                │");
   EXPECT_EQ(lines[3], "128 │                │");
   EXPECT_EQ(lines[4], "192 │ ▂╳╳╳╳╳╳╳╳│");
-  EXPECT_EQ(lines[5],
-            "cell: 4 bytes; shade: the share of its bytes that differ, ░ under 1/8, ▁ ▂ ▃ ▄ ▅ ▆ ▇ "
-            "each 1/8 more, █ all, blank none");
+  EXPECT_EQ(lines[5], "cell: 4 bytes, shaded by the share of its bytes that differ");
+  EXPECT_EQ(lines[6], "shades: ░ under 1/8, ▁ ▂ ▃ ▄ ▅ ▆ ▇ each 1/8 more, █ all, blank none");
   EXPECT_NE(result.output.find("totals: 200 bytes compared, 8 differ (4.00%), 0 in holes of "
                                "both, 30 past the end of 'one.bin'\n"
                                "densest cell: offsets 4 to 7, 4 of 4 differ: /S:4 /E:7\n"),

@@ -371,9 +371,10 @@ std::string map_text(const DifferenceMap& map, const std::vector<MapCell>& cells
   std::string rising;
   for (int level = 2; level < shade_levels; ++level)
     rising += shade(level) + " ";
-  text += "cell: " + cell_size_text(cells) + "; shade: the share of its bytes that differ, " +
-          shade(1) + " under 1/8, " + rising + "each 1/8 more, " + shade(shade_levels) +
-          " all, blank none\n";
+  // Two lines of the legend where one would be wider than the screen's 80 columns.
+  text += "cell: " + cell_size_text(cells) + ", shaded by the share of its bytes that differ\n";
+  text += "shades: " + shade(1) + " under 1/8, " + rising + "each 1/8 more, " +
+          shade(shade_levels) + " all, blank none\n";
   text += "marks: " + std::string(glyphs.past_end) + " past the end of the shorter file, " +
           std::string(glyphs.holes) + " holes in both files, " + std::string(glyphs.not_compared) +
           " not compared\n";
