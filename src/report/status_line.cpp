@@ -46,16 +46,22 @@ std::string size_text(std::int64_t bytes) {
 
 std::string status_text(const ScanProgress& progress, std::int64_t columns, bool esc_aborts) {
   std::vector<std::string> parts;
-  parts.push_back(size_text(progress.reached) + " of " + size_text(progress.end_offset));
   double done = static_cast<double>(progress.reached - progress.start_offset);
+  // Without an end there is no total to tell, nor a share of it or a time left.
+  const bool end_known = progress.end_offset != unknown_end;
   double total = std::max(static_cast<double>(progress.end_offset - progress.start_offset), 1.0);
-  double share = std::clamp(done / total, 0.0, 1.0);
-  parts.push_back(std::to_string(static_cast<int>(share * 100)) + "%");
+  if (end_known) {
+    parts.push_back(size_text(progress.reached) + " of " + size_text(progress.end_offset));
+    double share = std::clamp(done / total, 0.0, 1.0);
+    parts.push_back(std::to_string(static_cast<int>(share * 100)) + "%");
+  } else {
+    parts.push_back(size_text(progress.reached - progress.start_offset));
+  }
   if (progress.digested >= 0) parts.push_back(size_text(progress.digested) + " digested");
   if (progress.elapsed_ms > 0 && done > 0) {
     double rate = done * 1000 / static_cast<double>(progress.elapsed_ms);
     parts.push_back(size_text(whole_rate(rate)) + "/s");
-    std::string time_left = done < total ? time_left_text((total - done) / rate) : "";
+    std::string time_left = end_known && done < total ? time_left_text((total - done) / rate) : "";
     if (!time_left.empty()) parts.push_back(std::move(time_left));
   }
   if (esc_aborts) parts.push_back("ESC aborts");

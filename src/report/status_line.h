@@ -1,5 +1,6 @@
 // The status line of a long scan: what it says (the offset reached, the range's end, the
-// share done, the rate, the time left) and when it is drawn, from the scan's own passes.
+// share done, the rate, the time left; only the bytes compared and the rate while the end
+// is not known) and when it is drawn, from the scan's own passes.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,13 @@
 
 namespace report {
 
+// The end of a range that reaches as far as two streams go, neither of them ended yet.
+constexpr std::int64_t unknown_end = -1;
+
 struct ScanProgress {
   std::int64_t start_offset = 0;  // where the scan began
   std::int64_t reached = 0;       // the offset the scan has come to
-  std::int64_t end_offset = 0;    // the range's end, inclusive
+  std::int64_t end_offset = 0;    // the range's end, inclusive; or unknown_end
   std::int64_t elapsed_ms = 0;    // time spent scanning so far
   // The bytes both ends have read to digest them, for a file on another host; -1: none.
   std::int64_t digested = -1;
@@ -53,7 +57,7 @@ class StatusLine final : public ScanObserver {
   // Passes between readings of the clock while passes come quickly.
   static constexpr std::int64_t passes_per_clock_check = device::PollPacer::polls_per_clock_check;
 
-  // Started when the scan starts.
+  // Started when the scan starts. end_offset may be unknown_end.
   StatusLine(StatusTarget& target, device::Clock clock, std::int64_t start_offset,
              std::int64_t end_offset, bool esc_aborts);
   ~StatusLine() override;

@@ -107,7 +107,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, INT64_MAX / 2, INT64_MAX, 1},
                  80,
                  false,
-                 " 4.6 EB of 9.2 EB   50%   9.2 EB/s   1 s left"}),
+                 " 4.6 EB of 9.2 EB   50%   9.2 EB/s   1 s left"},
+        // Two streams with no end known: the bytes compared and the rate, nothing of a total.
+        TextCase{"EndUnknown",
+                 {0, 12 * giga, unknown_end, 10900},
+                 80,
+                 true,
+                 " 12.0 GB   1.1 GB/s   ESC aborts"},
+        TextCase{"EndUnknownNoKeysRead",
+                 {0, 12 * giga, unknown_end, 10900},
+                 80,
+                 false,
+                 " 12.0 GB   1.1 GB/s"},
+        // The bytes compared, not the offset reached.
+        TextCase{"EndUnknownFromTheStartOffset",
+                 {100 * giga, 150 * giga, unknown_end, 50000},
+                 80,
+                 false,
+                 " 50.0 GB   1.0 GB/s"},
+        TextCase{
+            "EndUnknownNothingDoneYet", {0, 0, unknown_end, 2000}, 80, true, " 0 B   ESC aborts"},
+        TextCase{"EndUnknownNarrow", {0, 12 * giga, unknown_end, 10900}, 15, true, " 12.0 GB"},
+        // The same scan with an end that bounds it (/E, -n): the line of a file.
+        TextCase{"EndKnown",
+                 {0, 12 * giga, 24 * giga, 10900},
+                 80,
+                 true,
+                 " 12.0 GB of 24.0 GB   50%   1.1 GB/s   11 s left   ESC aborts"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A terminal that records what the status line did.
@@ -246,6 +272,23 @@ TEST_F(StatusLineTest, EndErasesOnceAndNothingFollows) {
   scan_for(1000);
   EXPECT_EQ(target.shows.size(), shows);
   EXPECT_FALSE(target.visible);
+}
+
+TEST(StatusLineWithoutEnd, DrawsNoTotal) {
+  std::int64_t now = 0;
+  RecordingTarget target;
+  StatusLine line{target, [&now] { return now; }, 0, unknown_end, true};
+  for (std::int64_t offset = 0; now < 1500;) {
+    now += 10;
+    offset += 1000000;
+    line.reached(offset);
+  }
+  ASSERT_FALSE(target.shows.empty());
+  const std::string& shown = target.shows.back();
+  EXPECT_EQ(shown.find(" of "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('%'), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("left"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" MB   100.0 MB/s   ESC aborts"), std::string::npos) << shown;
 }
 
 TEST_F(StatusLineTest, AShortRunNeitherDrawsNorErases) {

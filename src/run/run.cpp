@@ -249,8 +249,13 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   // Erased on every way out of here, an exception's included.
   std::optional<report::StatusLine> status;
   if (run.io.status) {
+    // Two streams not ended yet and no end asked for that comes before them: the range's
+    // end is only a bound, and the line leaves it out.
+    const bool end_unknown = file1_length == compare::unknown_length &&
+                             file2_length == compare::unknown_length &&
+                             range.end_offset == range.min_length;
     status.emplace(*run.io.status, platform::steady_milliseconds, range.start_offset,
-                   range.end_offset, run.io.status_esc_aborts);
+                   end_unknown ? report::unknown_end : range.end_offset, run.io.status_esc_aborts);
     pager.set_status(&*status);
     // A file on another host: the line tells what both ends have digested.
     compare::FileLayer& layer = run.io.files;

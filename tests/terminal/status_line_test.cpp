@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "expected_screen.h"
@@ -504,6 +507,71 @@ INSTANTIATE_TEST_SUITE_P(
                                           {"READ_FAILURE=5@" + std::to_string(error_offset)},
                                           "duoscan: read error in 'one.bin' at offset "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A format reading a slow pipe against /dev/zero, two streams whose ends are not known:
+// the line tells the bytes compared and the rate, and a total only where -n bounds them.
+struct StreamCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool total_shown;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StatusOfAStreamTest : public TerminalStatusLine,
+                            public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StatusOfAStreamTest, TotalOnlyWhereTheEndIsKnown) {
+  std::string fifo = directory.make_fifo("slow");
+  // Opened for reading and writing, so that neither this open nor the program's waits;
+  // nonblocking, so that a full pipe never holds the writer up. Closing it ends the stream.
+  int writer_fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer_fd, 0);
+  std::atomic<bool> stop{false};
+  // Zero bytes, as /dev/zero gives, 64 KiB every 20 ms until the line has been seen.
+  std::thread writer([&] {
+    const std::string zeros(64 << 10, '\0');
+    while (!stop) {
+      ssize_t written = ::write(writer_fd, zeros.data(), zeros.size());
+      static_cast<void>(written);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::close(writer_fd);
+  });
+  std::vector<std::string> arguments = {"--format=plain", "slow", "/dev/zero"};
+  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  LaunchOptions options = in_directory(directory, arguments);
+  options.standard_output = directory.make_file("report.txt", "");
+  session.start(DUOSCAN_BINARY, options);
+  std::string shown;
+  bool seen = session.wait_until([&] {
+    for (const std::string& row : session.screen_rows()) {
+      if (row.find("B/s") != std::string::npos) shown = row;
+    }
+    return !shown.empty();
+  });
+  stop = true;
+  writer.join();
+  session.wait_for_exit();
+  ASSERT_TRUE(seen) << session.screen_dump();
+  EXPECT_EQ(shown.find(" of ") != std::string::npos, GetParam().total_shown) << shown;
+  EXPECT_EQ(shown.find('%') != std::string::npos, GetParam().total_shown) << shown;
+  if (!GetParam().total_shown) {
+    // The size compared, then the rate, and nothing after it.
+    EXPECT_EQ(shown.rfind(' ', 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3), "B/s") << shown;
+    EXPECT_EQ(shown.find("   "), shown.find("B   ") + 1) << shown;
+  }
+  EXPECT_FALSE(session.screen_contains("B/s")) << session.screen_dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, StatusOfAStreamTest,
+                         ::testing::Values(StreamCase{"NoEnd", {}, false},
+                                           StreamCase{"BytesLimit", {"-n", "1G"}, true},
+                                           StreamCase{"EndOffset", {"/E:1000000000"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace terminal_test
