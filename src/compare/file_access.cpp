@@ -327,6 +327,23 @@ std::int64_t ComparedFiles::zero_windows(std::int64_t offset) {
   return (zeros_end - offset) / static_cast<std::int64_t>(window_size);
 }
 
+std::int64_t ComparedFiles::equal_windows(std::int64_t offset) {
+  // A window could be passed over as holes wherever both files may lie in a hole: the
+  // stretch ends where the last file known to hold data at offset stops holding it.
+  std::int64_t data_end = offset;
+  for (const File& file : files_) {
+    if (file.stream || file.mirrors_file1) return 0;
+    if (file.knows(offset) && !file.extent.hole) data_end = std::max(data_end, file.extent.end);
+  }
+  if (data_end == offset) return 0;
+  const File& first = file(Side::file1);
+  std::int64_t agreed = layer_.agreed_end(first.fd, in_file(offset, first.skip));
+  // Back in the offsets of the scan.
+  agreed = agreed > first.skip ? agreed - first.skip : 0;
+  std::int64_t end = std::min(agreed, data_end);
+  return end > offset ? (end - offset) / static_cast<std::int64_t>(window_size) : 0;
+}
+
 std::int64_t ComparedFiles::hole_end(File& file, std::int64_t offset) {
   // A hole inside the length, or past it, is as the file system tells it. One that runs
   // on past the length is what a file cut below offset tells too (no data after it).

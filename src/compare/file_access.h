@@ -1,5 +1,6 @@
 // The two compared files: the open sequence, their lengths, windows of 10000 bytes read at
-// any offset (through a read-ahead), and where both read as zeros without being read.
+// any offset (through a read-ahead), where both read as zeros without being read, and where
+// the layer knows them alike without reading them.
 // Failures after the open sequence come back as FileError.
 #pragma once
 
@@ -52,6 +53,10 @@ class FileLayer {
   // The bytes read to digest the files at both ends (a file on another host); -1 for a
   // layer that reads only what the scan compares.
   virtual std::int64_t bytes_digested() const { return -1; }
+  // Where the stretch from offset on in fd ends that the layer knows reads alike in both
+  // files, at the offsets the scan pairs with it (digests that agree): offset when it knows
+  // of none, as a layer that reads every byte always does.
+  virtual std::int64_t agreed_end(int /*fd*/, std::int64_t offset) { return offset; }
 };
 
 FileLayer& posix_file_layer();
@@ -187,6 +192,10 @@ class ComparedFiles {
   // How many whole windows from offset on, one after the other, read as zeros in both
   // files because both lie in a hole or past their end there; 0 when either holds data.
   std::int64_t zero_windows(std::int64_t offset);
+  // How many whole windows from offset on, one after the other, the layer knows read alike
+  // in both files without reading them, none of them where zero_windows would pass over
+  // holes; 0 when it knows of none. Asked after zero_windows(offset) found none.
+  std::int64_t equal_windows(std::int64_t offset);
 
   // Closing a file that is not open does nothing.
   void close_all();

@@ -485,6 +485,23 @@ platform::ReadResult RemoteFileLayer::read_at(int fd, std::int64_t offset, unsig
   return {static_cast<std::size_t>(std::clamp<std::int64_t>(file.length - offset, 0, wanted)), 0};
 }
 
+std::int64_t RemoteFileLayer::agreed_end(int fd, std::int64_t offset) {
+  if (!started_) start();
+  int side = side_of(fd);
+  if (side < 0) return offset;
+  const Handle& file = handle(fd);
+  std::int64_t from = offset - file.base;
+  if (from < 0) return offset;
+  // At least a window's worth resolved; a fault is told by the read that reaches it.
+  resolve_to(std::min(saturated_sum(from, static_cast<std::int64_t>(window_size)), cover_end_));
+  for (const Segment& segment : segments_) {
+    if (segment.start > from) break;
+    if (segment.end <= from) continue;
+    return segment.differs ? offset : saturated_sum(segment.end, file.base);
+  }
+  return offset;
+}
+
 platform::Extent RemoteFileLayer::extent_at(int fd, std::int64_t offset) {
   if (!started_) start();
   int side = side_of(fd);

@@ -1,7 +1,8 @@
 // The file layer of a comparison in which a file lies on another host. Both files are
 // digested block by block at their own ends, level by level, and only where the digests
 // differ do bytes travel; every block whose digests agree reads as zeros in both files,
-// so that the scan finds exactly the differences that reading both files whole would find.
+// so that the scan finds exactly the differences that reading both files whole would find,
+// and the scan is told where they agree, so that it passes over them unread.
 // Holes are each file's own, asked of its end: the scan passes over the same ones.
 #pragma once
 
@@ -39,6 +40,7 @@ class RemoteFileLayer final : public FileLayer {
   std::string failure_cause() const override { return cause_; }
   void will_read(int fd, std::int64_t from, std::int64_t to) override;
   std::int64_t bytes_digested() const override { return bytes_digested_; }
+  std::int64_t agreed_end(int fd, std::int64_t offset) override;
 
  private:
   struct Handle {

@@ -149,21 +149,33 @@ report::Flow byte_scan(const ScanContext& context, report::ScanObserver* differe
   return flow;
 }
 
-// Passes over windows that read as zeros in both files: each would compare zeros with
-// zeros and step a whole window, so they are counted instead, each with its poll. Moves
+// What the windows passed over unread hold: zeros in both files (holes, or past both ends),
+// or bytes the file layer knows alike in both.
+enum class Unread { holes, equal };
+
+// Passes over windows that would compare equal, each stepping a whole window: they are
+// counted instead, each with its poll, and told as holes or as compared and equal. Moves
 // window_offset past them; go_on unless a poll or the end of the range ended the run.
-report::Flow skip_zero_windows(const ScanContext& context, const Range& range,
-                               std::int64_t& window_offset, std::int64_t zero_windows) {
+report::Flow skip_windows(const ScanContext& context, const Range& range,
+                          std::int64_t& window_offset, std::int64_t windows, Unread unread) {
   constexpr auto step = static_cast<std::int64_t>(window_size);
   // The passes up to the one whose step goes past the end, that one included.
   std::int64_t to_end = (range.end_offset - window_offset) / step + 1;
-  std::int64_t passes = std::min(zero_windows, to_end);
+  std::int64_t passes = std::min(windows, to_end);
+  auto tell = [&](std::int64_t from, std::int64_t to) {
+    if (!context.observer) return;
+    if (unread == Unread::holes) {
+      context.observer->passed_holes(from, to);
+    } else {
+      context.observer->passed_equal(from, to);
+    }
+  };
   // The polls may stop short after one that waited for input; the passes after it look
   // at the files again.
   device::Polls polls = context.keyboard.poll_many(passes);
   report::Flow flow = report::react_to_key(context.console, polls.key);
   if (polls.count == to_end) {
-    if (context.observer) context.observer->passed_holes(window_offset, past_range(range));
+    tell(window_offset, past_range(range));
     if (flow == report::Flow::go_on) return report::Flow::range_done;
     // The last pass's poll follows the whole range, as where the windows are read.
     window_offset = past_range(range);
@@ -171,10 +183,8 @@ report::Flow skip_zero_windows(const ScanContext& context, const Range& range,
   }
   std::int64_t from = window_offset;
   window_offset += polls.count * step;
-  if (context.observer) {
-    context.observer->passed_holes(from, window_offset);
-    context.observer->reached(window_offset);
-  }
+  tell(from, window_offset);
+  pass_reached(context, window_offset);
   return flow;
 }
 
@@ -210,8 +220,14 @@ ScanEnd scan_range(const ScanContext& context, const Range& asked) {
       waits = context.keyboard.waits();
       context.files.read_afresh();
     }
-    if (std::int64_t zeros = context.files.zero_windows(window_offset); zeros > 0) {
-      report::Flow flow = skip_zero_windows(context, range, window_offset, zeros);
+    std::int64_t windows = context.files.zero_windows(window_offset);
+    Unread unread = Unread::holes;
+    if (windows == 0) {
+      windows = context.files.equal_windows(window_offset);
+      unread = Unread::equal;
+    }
+    if (windows > 0) {
+      report::Flow flow = skip_windows(context, range, window_offset, windows, unread);
       if (flow == report::Flow::range_done) return end_of_range(context, range);
       if (flow != report::Flow::go_on) return {flow, window_offset};
       continue;

@@ -13,9 +13,11 @@
 #include "compare/scan_outcome_test_support.h"
 #include "device/scripted_keyboard_test_support.h"
 #include "device/string_sink_test_support.h"
+#include "report/difference_map.h"
 #include "report/listing.h"
 #include "report/reported_findings.h"
 #include "report/scan_observer.h"
+#include "report/scan_summary.h"
 
 namespace compare {
 namespace {
@@ -496,6 +498,117 @@ TEST(BytesObserverTest, EveryComparedByteIsToldOnceInOrderWithBothFilesBytes) {
     EXPECT_EQ(observer.covered, 47000);
     EXPECT_EQ(observer.file1, a);
     EXPECT_EQ(observer.file2, b);
+  }
+}
+
+// A layer that knows stretches of file 1 alike in file 2 (as digests that agree tell).
+class AgreedStretchesLayer final : public FileLayer {
+ public:
+  explicit AgreedStretchesLayer(FileLayer& inner) : inner_(inner) {}
+  std::vector<std::pair<std::int64_t, std::int64_t>> agreed;  // [from, to) in file 1
+
+  platform::OpenResult open(const std::string& name, platform::OpenAs as) override {
+    platform::OpenResult opened = inner_.open(name, as);
+    // File 1 is opened last as "a" (after the check's open, closed at once).
+    if (name == "a") first_fd_ = opened.fd;
+    return opened;
+  }
+  platform::LengthResult length(int fd) override { return inner_.length(fd); }
+  platform::ReadResult read_at(int fd, std::int64_t offset, unsigned char* buffer,
+                               std::size_t size) override {
+    return inner_.read_at(fd, offset, buffer, size);
+  }
+  platform::ReadResult read_next(int fd, unsigned char* buffer, std::size_t size) override {
+    return inner_.read_next(fd, buffer, size);
+  }
+  void close(int fd) override { inner_.close(fd); }
+  platform::Extent extent_at(int fd, std::int64_t offset) override {
+    return inner_.extent_at(fd, offset);
+  }
+  std::int64_t agreed_end(int fd, std::int64_t offset) override {
+    // Asked of file 1 only: the other file's offsets are its pairs.
+    EXPECT_EQ(fd, first_fd_);
+    for (auto [from, to] : agreed) {
+      if (offset >= from && offset < to) return to;
+    }
+    return offset;
+  }
+
+ private:
+  FileLayer& inner_;
+  int first_fd_ = -1;
+};
+
+// Stretches the layer knows alike are passed over unread, yet counted as a scan that reads
+// them counts them: compared and equal, never as holes, and the holes both files share
+// inside them still passed over as holes.
+TEST(AgreedStretchesTest, PassedUnreadAndCountedAsReadingThemCounts) {
+  std::string a = varied_bytes(100000);
+  std::fill(a.begin() + 30000, a.begin() + 50000, '\0');
+  std::string b = a;
+  b[75000] = static_cast<char>(~a[75000]);
+  b[99999] = static_cast<char>(~a[99999]);
+  struct Counts {
+    report::SummaryCounts summary;
+    std::vector<report::MapCell> cells;
+    std::size_t reads_before_70000 = 0;
+    std::int64_t listed = 0;
+  };
+  auto run = [&](bool agreeing, report::Findings& findings) {
+    MemoryFileLayer memory;
+    memory.files = {{"a", a}, {"b", b}};
+    HolesAndBadReadsLayer holes{memory};
+    holes.holes["a"] = {{30000, 50000}};
+    holes.holes["b"] = {{30000, 50000}};
+    AgreedStretchesLayer layer{holes};
+    // Alike up to the first difference, over the shared hole; the last, partial window
+    // (90000 on) is not whole inside one: it is read.
+    if (agreeing) layer.agreed = {{0, 75000}, {76000, 99999}};
+    ComparedFiles files(layer);
+    EXPECT_EQ(files.open_files("a", "b"), OpenFailure::none);
+    device::StringSink sink;
+    device::Console console{sink};
+    device::NoKeys keyboard;
+    report::ScanSummary summary(100000, [] { return std::int64_t{0}; });
+    report::DifferenceMap map(0, 100000, 100000, 10);
+    report::ScanObservers observers;
+    observers.add(summary);
+    observers.add(map);
+    ScanEnd end =
+        scan({files, console, keyboard, findings, &observers}, fix_range(0, 99999, 100000, 100000));
+    EXPECT_EQ(end.flow, report::Flow::range_done);
+    return Counts{summary.counts(), map.cells(10), holes.reads_between("a", 0, 70000),
+                  findings.count()};
+  };
+  class AllFindings final : public report::Findings {
+    report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
+      count_one();
+      return report::Flow::go_on;
+    }
+  };
+  for (bool byte_by_byte : {true, false}) {
+    SCOPED_TRACE(byte_by_byte ? "byte by byte" : "whole windows");
+    AllFindings all_read, all_agreed;
+    report::NoFindings none_read, none_agreed;
+    report::Findings& read_findings = byte_by_byte ? static_cast<report::Findings&>(all_read)
+                                                   : static_cast<report::Findings&>(none_read);
+    report::Findings& agreed_findings = byte_by_byte ? static_cast<report::Findings&>(all_agreed)
+                                                     : static_cast<report::Findings&>(none_agreed);
+    Counts read = run(false, read_findings);
+    Counts agreed = run(true, agreed_findings);
+    EXPECT_EQ(read.summary.compared, 80000);
+    EXPECT_EQ(read.summary.holes, 20000);
+    EXPECT_EQ(read.summary.differing, 2);
+    EXPECT_GT(read.reads_before_70000, 0u);
+    EXPECT_EQ(agreed.reads_before_70000, 0u);
+    EXPECT_EQ(agreed.summary, read.summary);
+    EXPECT_EQ(agreed.listed, read.listed);
+    ASSERT_EQ(agreed.cells.size(), read.cells.size());
+    for (std::size_t i = 0; i < read.cells.size(); ++i) {
+      EXPECT_EQ(agreed.cells[i].compared, read.cells[i].compared) << i;
+      EXPECT_EQ(agreed.cells[i].holes, read.cells[i].holes) << i;
+      EXPECT_EQ(agreed.cells[i].differing, read.cells[i].differing) << i;
+    }
   }
 }
 

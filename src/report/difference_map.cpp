@@ -296,6 +296,10 @@ void DifferenceMap::passed_holes(std::int64_t from, std::int64_t to) {
   add_spread(holes_, from, to);
 }
 
+void DifferenceMap::passed_equal(std::int64_t from, std::int64_t to) {
+  add_spread(compared_, from, to);
+}
+
 std::vector<MapCell> DifferenceMap::cells(std::int64_t max_cells) const {
   std::vector<MapCell> cells;
   auto buckets = static_cast<std::int64_t>(compared_.size());

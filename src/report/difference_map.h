@@ -50,6 +50,7 @@ class DifferenceMap final : public ScanObserver {
   void compared(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
                 const unsigned char* bytes2, bool equal) override;
   void passed_holes(std::int64_t from, std::int64_t to) override;
+  void passed_equal(std::int64_t from, std::int64_t to) override;
   void shorter_file_ends(std::int64_t offset) override;
   // The end, once known after the scan of a stream: the longer file's end or the one
   // asked for, never before the data end.

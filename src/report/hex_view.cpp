@@ -49,6 +49,11 @@ void HexView::passed_holes(std::int64_t from, std::int64_t to) {
   take(from, to - from, nullptr, nullptr, true);
 }
 
+// Equal stretches not read show as zeros, as the file layer that knows them alike reads them.
+void HexView::passed_equal(std::int64_t from, std::int64_t to) {
+  take(from, to - from, nullptr, nullptr, true);
+}
+
 void HexView::take(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
                    const unsigned char* bytes2, bool equal) {
   std::int64_t end = std::min(from + length, data_end_);

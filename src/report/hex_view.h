@@ -35,6 +35,7 @@ class HexView final : public ScanObserver {
   void compared(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
                 const unsigned char* bytes2, bool equal) override;
   void passed_holes(std::int64_t from, std::int64_t to) override;
+  void passed_equal(std::int64_t from, std::int64_t to) override;
   void shorter_file_ends(std::int64_t offset) override {
     if (offset < data_end_) data_end_ = offset;
   }

@@ -45,6 +45,11 @@ class ScanObserver {
   // The offsets from `from` up to `to` (not included) lie where both files have a hole or
   // have ended: nothing was read there, and both read as zeros.
   virtual void passed_holes(std::int64_t /*from*/, std::int64_t /*to*/) {}
+  // The offsets from `from` up to `to` (not included) were compared and are all equal, but
+  // their bytes were not read here: the file layer knew them alike in both files (digests
+  // that agree). Counted as compared(), with no difference; the stretches come in order
+  // with those of compared(). An observer that shows the bytes has none to show.
+  virtual void passed_equal(std::int64_t /*from*/, std::int64_t /*to*/) {}
   // The scan is over: how it ended, and the offset below which every offset of the range
   // was compared. Not called when a read failed (the run tells that itself).
   virtual void ended(Flow /*flow*/, std::int64_t /*offset*/) {}
@@ -88,6 +93,10 @@ class ScanObservers final : public ScanObserver {
   void passed_holes(std::int64_t from, std::int64_t to) override {
     for (ScanObserver* observer : all_)
       observer->passed_holes(from, to);
+  }
+  void passed_equal(std::int64_t from, std::int64_t to) override {
+    for (ScanObserver* observer : all_)
+      observer->passed_equal(from, to);
   }
   void ended(Flow flow, std::int64_t offset) override {
     for (ScanObserver* observer : all_)

@@ -103,6 +103,13 @@ void ScanSummary::passed_holes(std::int64_t from, std::int64_t to) {
   close_run();
 }
 
+void ScanSummary::passed_equal(std::int64_t from, std::int64_t to) {
+  std::int64_t count = std::min(to, data_end_) - from;
+  if (count <= 0) return;
+  counts_.compared += count;
+  close_run();
+}
+
 void ScanSummary::ended(Flow /*flow*/, std::int64_t /*offset*/) {
   elapsed_ms_ = std::max<std::int64_t>(0, clock_() - started_ms_);
 }
