@@ -41,7 +41,18 @@ std::string safe_text(std::string_view text) {
   return out;
 }
 
+void ErrorLines::settle_output() {
+  if (output_ == nullptr) return;
+  try {
+    output_->settle();
+  } catch (const device::ReaderGone&) {
+    // Standard output's reader has gone: its sink knows it, and the run ends at its next
+    // write there; the error line is still for standard error's reader.
+  }
+}
+
 void ErrorLines::put(std::string_view text) {
+  settle_output();
   std::string line = "duoscan: ";
   line += safe_text(text);
   line += '\n';
@@ -54,6 +65,7 @@ void ErrorLines::put(std::string_view text) {
 }
 
 void ErrorLines::put_try_help() {
+  settle_output();
   constexpr std::string_view line = "Try 'duoscan --help'.\n";
   try {
     sink_.write(line.data(), line.size());

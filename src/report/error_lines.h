@@ -19,8 +19,11 @@ std::string safe_text(std::string_view text);
 
 class ErrorLines {
  public:
-  // sink is standard error, or a test's capture.
-  explicit ErrorLines(device::OutputSink& sink) : sink_(sink) {}
+  // sink is standard error, or a test's capture. output, when given, is standard output:
+  // what was handed to it goes out before each line, so that a line told at the end of a
+  // run follows the last rows on a terminal or a pipe that shows both.
+  explicit ErrorLines(device::OutputSink& sink, device::OutputSink* output = nullptr)
+      : sink_(sink), output_(output) {}
   // One line, written at once, as safe_text shows it. A line that finds the reader of
   // standard error gone is dropped alone: it never ends the run.
   void put(std::string_view text);
@@ -28,7 +31,11 @@ class ErrorLines {
   void put_try_help();
 
  private:
+  // Standard output has given out all it was handed.
+  void settle_output();
+
   device::OutputSink& sink_;
+  device::OutputSink* output_;
 };
 
 }  // namespace report

@@ -31,14 +31,26 @@ char shown(unsigned char c) {
 
 HexView::HexView(device::OutputSink& sink, std::int64_t start, std::int64_t data_end,
                  std::int64_t last_offset, std::int64_t context_rows, bool colour,
-                 device::Clock clock)
+                 device::Clock clock, bool stacked)
     : sink_(sink),
       start_(start),
       data_end_(data_end),
-      offset_digits_(std::max(8, hex_digit_count(std::max<std::int64_t>(0, last_offset)))),
+      offset_digits_(offset_digits(last_offset)),
       context_rows_(context_rows),
       colour_(colour),
+      stacked_(stacked),
       pacer_(interval_ms, std::move(clock)) {}
+
+int HexView::offset_digits(std::int64_t last_offset) {
+  return std::max(8, hex_digit_count(std::max<std::int64_t>(0, last_offset)));
+}
+
+std::int64_t HexView::row_width(int offset_digits) {
+  // Each side: two blanks, three columns a byte and one more in the middle, a blank, the
+  // characters between two bars.
+  constexpr std::int64_t side = 2 + row_bytes * 3 + 1 + 2 + row_bytes + 1;
+  return offset_digits + 2 * side;
+}
 
 void HexView::compared(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
                        const unsigned char* bytes2, bool equal) {
@@ -128,35 +140,41 @@ void HexView::put_row(const Row& row) {
   int digits = std::max(offset_digits_, hex_digit_count(offset));
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
     out_ += hex_digits[(static_cast<std::uint64_t>(offset) >> shift) & 15];
-  for (int side = 0; side < 2; ++side) {
-    const auto& bytes = side == 0 ? row.bytes1 : row.bytes2;
-    out_ += "  ";
-    for (std::size_t i = 0; i < row_bytes; ++i) {
-      if (i == 8) out_ += ' ';
-      bool present = (row.present >> i & 1u) != 0;
-      bool differs = (row.differing >> i & 1u) != 0;
-      if (!present) {
-        out_ += "   ";
-        continue;
-      }
-      if (differs && colour_) out_ += mark_on;
-      out_ += hex_digits[bytes[i] >> 4];
-      out_ += hex_digits[bytes[i] & 15];
-      if (differs && colour_) out_ += mark_off;
-      out_ += differs && !colour_ ? '*' : ' ';
-    }
-    out_ += " |";
-    for (std::size_t i = 0; i < row_bytes; ++i) {
-      bool present = (row.present >> i & 1u) != 0;
-      bool differs = (row.differing >> i & 1u) != 0;
-      if (differs && colour_) out_ += mark_on;
-      out_ += present ? shown(bytes[i]) : ' ';
-      if (differs && colour_) out_ += mark_off;
-    }
-    out_ += '|';
+  put_side(row, row.bytes1);
+  if (stacked_) {
+    out_ += '\n';
+    out_.append(static_cast<std::size_t>(digits), ' ');
   }
+  put_side(row, row.bytes2);
   out_ += '\n';
   last_shown_ = row.index;
+}
+
+void HexView::put_side(const Row& row, const std::array<unsigned char, row_bytes>& bytes) {
+  out_ += "  ";
+  for (std::size_t i = 0; i < row_bytes; ++i) {
+    if (i == 8) out_ += ' ';
+    bool present = (row.present >> i & 1u) != 0;
+    bool differs = (row.differing >> i & 1u) != 0;
+    if (!present) {
+      out_ += "   ";
+      continue;
+    }
+    if (differs && colour_) out_ += mark_on;
+    out_ += hex_digits[bytes[i] >> 4];
+    out_ += hex_digits[bytes[i] & 15];
+    if (differs && colour_) out_ += mark_off;
+    out_ += differs && !colour_ ? '*' : ' ';
+  }
+  out_ += " |";
+  for (std::size_t i = 0; i < row_bytes; ++i) {
+    bool present = (row.present >> i & 1u) != 0;
+    bool differs = (row.differing >> i & 1u) != 0;
+    if (differs && colour_) out_ += mark_on;
+    out_ += present ? shown(bytes[i]) : ' ';
+    if (differs && colour_) out_ += mark_off;
+  }
+  out_ += '|';
 }
 
 void HexView::reached(std::int64_t /*offset*/) {

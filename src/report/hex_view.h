@@ -28,8 +28,16 @@ class HexView final : public ScanObserver {
   // Shows the bytes from start up to data_end (not included: past it one file has no
   // byte); the offsets are written with as many hexadecimal digits as last_offset needs,
   // 8 at least.
+  // stacked: each row as two lines, file 1's bytes over file 2's in the same columns, the
+  // second led by blanks where the offset stands (a window narrower than row_width).
   HexView(device::OutputSink& sink, std::int64_t start, std::int64_t data_end,
-          std::int64_t last_offset, std::int64_t context_rows, bool colour, device::Clock clock);
+          std::int64_t last_offset, std::int64_t context_rows, bool colour, device::Clock clock,
+          bool stacked = false);
+
+  // The columns a side-by-side row takes with offsets of offset_digits digits.
+  static std::int64_t row_width(int offset_digits);
+  // The digits of the offsets of rows up to last_offset.
+  static int offset_digits(std::int64_t last_offset);
 
   bool wants_bytes() const override { return true; }
   void compared(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
@@ -59,6 +67,8 @@ class HexView final : public ScanObserver {
             const unsigned char* bytes2, bool equal);
   void finish_row();
   void put_row(const Row& row);
+  // One file's bytes of a row: in hexadecimal, then as characters between bars.
+  void put_side(const Row& row, const std::array<unsigned char, row_bytes>& bytes);
   void flush();
 
   device::OutputSink& sink_;
@@ -67,6 +77,7 @@ class HexView final : public ScanObserver {
   int offset_digits_;
   std::int64_t context_rows_;
   bool colour_;
+  bool stacked_;
   Row row_;
   std::deque<Row> before_;        // the last context rows not shown, for a difference to come
   std::int64_t rows_after_ = 0;   // rows still to show after the last difference

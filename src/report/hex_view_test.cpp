@@ -25,12 +25,13 @@ std::string equal_row(const std::string& offset) {
 // Files of 'a's, file 2 changed as given, told to the view in stretches cut at `cuts`;
 // the stretches without a difference are told as equal, as the scan tells them.
 std::string rows_of(const std::string& file2, std::vector<std::int64_t> cuts, std::int64_t context,
-                    bool colour = false, std::int64_t data_end = -1) {
+                    bool colour = false, std::int64_t data_end = -1, bool stacked = false) {
   std::string file1(file2.size(), 'a');
   auto length = static_cast<std::int64_t>(file2.size());
   device::StringSink sink;
-  HexView view(sink, 0, data_end < 0 ? length : data_end, length - 1, context, colour,
-               [] { return 0; });
+  HexView view(
+      sink, 0, data_end < 0 ? length : data_end, length - 1, context, colour, [] { return 0; },
+      stacked);
   cuts.push_back(length);
   std::int64_t from = 0;
   for (std::int64_t cut : cuts) {
@@ -83,6 +84,24 @@ TEST(HexViewTest, ColourMarksTheDifferingBytesInsteadOfTheStar) {
             "00000010  61 61 61 61 61 \x1b[1;31m61\x1b[m 61 61  61 61 61 61 61 61 61 61  "
             "|aaaaa\x1b[1;31ma\x1b[maaaaaaaaaa|  61 61 61 61 61 \x1b[1;31m62\x1b[m 61 61  61 61 "
             "61 61 61 61 61 61  |aaaaa\x1b[1;31mb\x1b[maaaaaaaaaa|\n");
+}
+
+TEST(HexViewTest, StackedRowsPutFile2UnderFile1InTheSameColumns) {
+  std::string file2(192, 'a');
+  file2[0x15] = 'b';
+  file2[0x95] = '\x1b';
+  const std::string blank(8, ' ');
+  EXPECT_EQ(rows_of(file2, {}, 0, false, -1, true), "00000010  " + a_marked + "\n" + blank + "  " +
+                                                        b_marked + "\n--\n00000090  " + a_marked +
+                                                        "\n" + blank + "  " + esc_marked + "\n");
+  // The colour marks as side by side.
+  EXPECT_EQ(rows_of(file2.substr(0, 32), {}, 0, true, -1, true),
+            "00000010  61 61 61 61 61 \x1b[1;31m61\x1b[m 61 61  61 61 61 61 61 61 61 61  "
+            "|aaaaa\x1b[1;31ma\x1b[maaaaaaaaaa|\n"
+            "          61 61 61 61 61 \x1b[1;31m62\x1b[m 61 61  61 61 "
+            "61 61 61 61 61 61  |aaaaa\x1b[1;31mb\x1b[maaaaaaaaaa|\n");
+  // A side-by-side row: the offset and both halves, which a window of 80 columns cannot hold.
+  EXPECT_EQ(HexView::row_width(8), static_cast<std::int64_t>(equal_row("00000000").size()) - 1);
 }
 
 TEST(HexViewTest, BytesATerminalWouldActOnShowAsDots) {

@@ -156,6 +156,8 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
        platform::terminal_takes_control_sequences() && !platform::colour_refused());
   io.map_on_terminal =
       arguments.options.map_text() && platform::is_terminal(platform::standard_output);
+  io.rows_on_terminal =
+      options.format == Format::hex && platform::is_terminal(platform::standard_output);
   io.map_glyphs = platform::locale_uses_utf8() && platform::terminal_takes_control_sequences()
                       ? report::MapGlyphs::utf8
                       : report::MapGlyphs::ascii;

@@ -234,9 +234,10 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   // Nothing is wanted of a run that is quiet but whether the files differ.
   std::optional<RunViews> views;
   if (!run.options.quiet) {
-    views.emplace(run.options, ViewSetup{file1_name, file2_name, file1_length, file2_length, range,
-                                         settings.end_offset, run.io.map_on_terminal,
-                                         run.io.map_glyphs, &run.output, run.io.rows_in_colour});
+    views.emplace(run.options,
+                  ViewSetup{file1_name, file2_name, file1_length, file2_length, range,
+                            settings.end_offset, run.io.map_on_terminal, run.io.map_glyphs,
+                            &run.output, run.io.rows_in_colour, run.io.rows_on_terminal});
   }
   std::int64_t end_of_file = compare::end_of_file_in_range(range, file1_length, file2_length);
   std::optional<report::ListedFindings> listed;
@@ -333,7 +334,10 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   run.outcome.range = range;
   end_of_file =
       nothing_to_compare ? -1 : compare::end_of_file_in_range(range, file1_length, file2_length);
-  if (views && !views->draw({console, run.output, run.errors}, file1_length, file2_length))
+  // The run's closing error lines follow everything standard output is given, the
+  // listing's last lines included.
+  std::vector<std::string> closing_lines;
+  if (views && !views->draw({console, run.output, closing_lines}, file1_length, file2_length))
     run.outcome.trouble = true;
   // Files of two lengths differ once the range reaches the end of the shorter one, also
   // when the longer one goes on with the 0 that the shorter one reads as there.
@@ -348,19 +352,26 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
     // says nothing.
     if (run.classic()) {
       run.outcome.reasons.push_back(line);
-    } else if (run.listing) {
-      // The lines already handed over come before it, as they would written at once.
-      run.listing->settle();
-      run.errors.put(line);
-    } else if (run.options.format == Format::hex) {
-      run.errors.put(line);
+    } else if (run.listing || run.options.format == Format::hex) {
+      closing_lines.push_back(line);
     }
   }
-  if (run.classic()) return;
+  // Standard error's lines once standard output has had its last (ErrorLines settles it).
+  auto put_closing_lines = [&run, &closing_lines] {
+    for (const std::string& line : closing_lines)
+      run.errors.put(line);
+  };
+  if (run.classic()) {
+    put_closing_lines();
+    return;
+  }
   // A run for scripts has no report to follow: a listing cannot show the end of file as a
   // byte, so it is counted apart.
   if (lengths_end_apart) ++run.outcome.differences;
-  if (!run.listing) return;
+  if (!run.listing) {
+    put_closing_lines();
+    return;
+  }
   listing_end.file1_length = file1_length;
   listing_end.file2_length = file2_length;
   listing_end.start_offset = range.start_offset;
@@ -374,6 +385,7 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
     listing_end.more_fields = view_fields;
   }
   run.listing->put_end(listing_end);
+  put_closing_lines();
 }
 
 }  // namespace
@@ -525,12 +537,14 @@ void run_to_its_end(const Arguments& arguments, const RunState& run,
 RunOutcome run_sequence(const Arguments& arguments, const RunIo& io) {
   RunOutcome outcome;
   device::DescriptorSink standard_error(platform::standard_error);
-  report::ErrorLines errors(io.error_output != nullptr ? *io.error_output : standard_error);
   device::DescriptorSink standard_output(platform::standard_output);
   // Chosen by pointer: a conditional of the two would read to the checks as a temporary.
   device::OutputSink* listing_output = &standard_output;
   if (io.listing_output != nullptr) listing_output = io.listing_output;
   device::OutputSink& output = *listing_output;
+  // Each error line follows what standard output was handed before it.
+  report::ErrorLines errors(io.error_output != nullptr ? *io.error_output : standard_error,
+                            &output);
   std::optional<report::Listing> listing;
   if (!arguments.options.quiet && arguments.options.format &&
       report::is_listing(*arguments.options.format)) {

@@ -42,6 +42,8 @@ struct RunIo {
   bool reads_beside = false;
   // The side-by-side rows mark the differing bytes in colour.
   bool rows_in_colour = false;
+  // The side-by-side rows go to a terminal, whose width may have them as two lines each.
+  bool rows_on_terminal = false;
 };
 
 // What a run came to.

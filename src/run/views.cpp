@@ -20,9 +20,17 @@ RunViews::RunViews(const Options& options, const ViewSetup& setup)
   if (options.format == Format::hex && setup.rows_output != nullptr) {
     // The offsets' width from the range's end, when the lengths are known.
     bool lengths_known = setup.file1_length >= 0 && setup.file2_length >= 0;
-    hex_.emplace(*setup.rows_output, range.start_offset, range.min_length,
-                 lengths_known ? range.end_offset : 0, options.context, setup.rows_in_colour,
-                 platform::steady_milliseconds);
+    std::int64_t last_offset = lengths_known ? range.end_offset : 0;
+    // The window's width as the scan starts: a row wider than it would wrap into the next.
+    bool stacked = false;
+    if (setup.rows_on_terminal) {
+      if (auto size = platform::terminal_size(platform::standard_output)) {
+        stacked = size->columns() <
+                  report::HexView::row_width(report::HexView::offset_digits(last_offset));
+      }
+    }
+    hex_.emplace(*setup.rows_output, range.start_offset, range.min_length, last_offset,
+                 options.context, setup.rows_in_colour, platform::steady_milliseconds, stacked);
   }
   if (!options.map && options.map_svg.empty()) return;
   // The map reaches the end of the longer file, or the end asked for if nearer: the
@@ -100,7 +108,8 @@ bool RunViews::draw(const Targets& targets, std::int64_t file1_length, std::int6
       std::string svg = report::map_svg(*map_, cells, size.columns, title);
       int error = platform::write_file(options_.map_svg.c_str(), svg.data(), svg.size());
       if (error != 0) {
-        targets.errors.put("cannot write '" + options_.map_svg + "': " + std::strerror(error));
+        targets.error_lines.push_back("cannot write '" + options_.map_svg +
+                                      "': " + std::strerror(error));
         drawn = false;
       }
     }
@@ -119,8 +128,7 @@ bool RunViews::draw(const Targets& targets, std::int64_t file1_length, std::int6
       text += line + "\n";
     targets.output.write(text.data(), text.size());
   } else {
-    for (const std::string& line : lines)
-      targets.errors.put(line);
+    targets.error_lines.insert(targets.error_lines.end(), lines.begin(), lines.end());
   }
   return drawn;
 }

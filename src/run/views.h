@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compare/range.h"
 #include "device/console.h"
@@ -35,6 +36,9 @@ struct ViewSetup {
   // Where the side-by-side rows go as the scan finds them, and whether in colour.
   device::OutputSink* rows_output = nullptr;
   bool rows_in_colour = false;
+  // The rows go to a terminal: narrower than a side-by-side row, it has each row as two
+  // lines.
+  bool rows_on_terminal = false;
 };
 
 class RunViews {
@@ -55,12 +59,13 @@ class RunViews {
   struct Targets {
     device::Console& console;  // the classic report's
     device::OutputSink& output;
-    report::ErrorLines& errors;
+    // The lines for standard error, told by the run once standard output has ended.
+    std::vector<std::string>& error_lines;
   };
   // After the scan, with the files' lengths as known then (-1: not known): the text map
   // on output, the picture in its file (a failure to write it is an error line, and
-  // false), the summary's lines after the report (for a listing in lines, on standard
-  // error). A run in JSON has its views from json_fields.
+  // false), the summary's lines after the report (for a listing in lines, error lines).
+  // A run in JSON has its views from json_fields.
   bool draw(const Targets& targets, std::int64_t file1_length, std::int64_t file2_length);
   // For a run in JSON: the map's cell lines on output, and the members that the map and
   // the summary add to the summary line.

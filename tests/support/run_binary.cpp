@@ -46,7 +46,11 @@ std::int64_t now_milliseconds() {
   } else {
     ::dup2(output_fd, 1);
   }
-  ::dup2(error_fd, 2);
+  if (request.errors_with_output) {
+    ::dup2(1, 2);
+  } else {
+    ::dup2(error_fd, 2);
+  }
   if (request.input_path.empty()) {
     ::close(0);
   } else {

@@ -36,6 +36,9 @@ struct RunRequest {
   // Standard error is a pipe whose reader has gone before duoscan starts: every write
   // there fails with EPIPE.
   bool errors_reader_gone = false;
+  // Standard error is standard output's pipe, as `2>&1` makes it: output then holds both
+  // streams in the order they were written, and errors stays empty.
+  bool errors_with_output = false;
   // A command that runs duoscan in its turn, its first word a full path (prlimit with its
   // options, say); empty: none.
   std::vector<std::string> launcher;
