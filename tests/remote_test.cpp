@@ -94,6 +94,16 @@ void scattered(TempDir& dir) {
   dir.make_file("two.bin", two);
 }
 
+// One byte changed in the third small block: the rows shown around it lie in the blocks
+// beside it, whose digests agree.
+void one_change(TempDir& dir) {
+  std::string one = noise(64 * 1024, 10);
+  std::string two = one;
+  two[8192] ^= 0x5a;
+  dir.make_file("one.bin", one);
+  dir.make_file("two.bin", two);
+}
+
 const PairCase pair_cases[] = {
     {"Equal",
      [](TempDir& dir) {
@@ -142,6 +152,8 @@ const PairCase pair_cases[] = {
      false,
      {"/E:70000000"}},
     {"BothRemote", scattered, true},
+    {"OneChange", one_change},
+    {"OneChangeBothRemote", one_change, true},
     {"Range", scattered, false, {"/S:4194000", "/E:&H4000FF"}},
     // Each file from its own skip, the second one's content 5 bytes further on: the blocks
     // of the two ends start at different offsets.
@@ -158,8 +170,17 @@ const PairCase pair_cases[] = {
 };
 
 const std::vector<std::string> formats[] = {
-    {},        {"--format=plain"}, {"--format=json"}, {"--format=ranges"}, {"--format=hex"},
-    {"--map"}, {"--summary"},      {"--quiet"},       {"--exit-code"},
+    {},
+    {"--format=plain"},
+    {"--format=json"},
+    {"--format=ranges"},
+    {"--format=hex"},
+    {"--map"},
+    {"--summary"},
+    {"--quiet"},
+    {"--exit-code"},
+    // Rows around a difference that reach past the small block beside it.
+    {"--format=hex", "--context=300"},
 };
 
 // The summary's time and rate, which no two runs share.
@@ -182,7 +203,7 @@ TEST_P(RemotePairTest, ReportsWhatALocalRunReports) {
   std::string remote_one = pair.both_remote ? server->remote(one) : one;
   std::string remote_two = server->remote(two);
   for (const std::vector<std::string>& format : formats) {
-    SCOPED_TRACE(format.empty() ? "classic" : format[0]);
+    SCOPED_TRACE(format.empty() ? "classic" : format.back());
     std::vector<std::string> local_words = {one, two};
     std::vector<std::string> remote_words = {remote_one, remote_two};
     local_words.insert(local_words.end(), pair.switches.begin(), pair.switches.end());

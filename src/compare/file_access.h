@@ -57,6 +57,12 @@ class FileLayer {
   // files, at the offsets the scan pairs with it (digests that agree): offset when it knows
   // of none, as a layer that reads every byte always does.
   virtual std::int64_t agreed_end(int /*fd*/, std::int64_t offset) { return offset; }
+  // A view shows the bytes of the rows within rows rows of a row with a differing byte
+  // (rows of row_bytes at multiples of row_bytes of the scan's offsets, whose range begins
+  // at range_start, the from of will_read less the skip): a layer that knows stretches
+  // alike without their bytes gets those rows' bytes. Told before the first read.
+  virtual void show_rows_near_differences(std::int64_t /*rows*/, std::int64_t /*row_bytes*/,
+                                          std::int64_t /*range_start*/) {}
 };
 
 FileLayer& posix_file_layer();

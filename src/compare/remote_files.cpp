@@ -314,13 +314,109 @@ void RemoteFileLayer::ask_spans_ahead() {
 
 void RemoteFileLayer::emit(Segment segment) {
   if (segment.end <= segment.start) return;
+  bool bare = !segment.differs && segment.bytes[0].empty();
+  // Agreeing blocks just after a difference, in rows a view shows: with their bytes.
+  if (bare && segment.start < hold_until_) {
+    std::int64_t split = std::min(segment.end, hold_until_);
+    Segment held{segment.start, split, false, {}};
+    held.bytes[0] = alike_bytes(segment.start, split);
+    frontier_ = split;
+    segments_.push_back(std::move(held));
+    segment.start = split;
+    if (segment.end <= segment.start) return;
+  }
   frontier_ = segment.end;
-  if (!segment.differs && !segments_.empty() && !segments_.back().differs &&
-      segments_.back().end == segment.start) {
+  if (bare && !segments_.empty() && !segments_.back().differs &&
+      segments_.back().bytes[0].empty() && segments_.back().end == segment.start) {
     segments_.back().end = segment.end;
     return;
   }
   segments_.push_back(std::move(segment));
+}
+
+void RemoteFileLayer::show_rows_near_differences(std::int64_t rows, std::int64_t row_bytes,
+                                                 std::int64_t range_start) {
+  if (rows < 0 || row_bytes <= 0) return;
+  shown_rows_ = rows;
+  row_bytes_ = row_bytes;
+  range_start_ = range_start;
+  // A difference shows rows in the blocks up to this far before it.
+  shown_reach_ = saturated_sum(level_sizes.back(), (rows + 1) * row_bytes);
+}
+
+std::pair<std::int64_t, std::int64_t> RemoteFileLayer::shown_near(const Segment& segment) const {
+  if (shown_rows_ < 0) return {0, 0};
+  const std::vector<unsigned char>& one = segment.bytes[0];
+  const std::vector<unsigned char>& two = segment.bytes[1];
+  std::size_t size = std::min(one.size(), two.size());
+  std::size_t first = 0;
+  while (first < size && one[first] == two[first])
+    ++first;
+  if (first == size) return {0, 0};
+  std::size_t last = size - 1;
+  while (one[last] == two[last])
+    --last;
+  // Where the row that holds an offset begins, the rows counted from the range's start.
+  auto row_of = [this](std::int64_t at) {
+    return at - saturated_sum(at, range_start_) % row_bytes_;
+  };
+  std::int64_t around = shown_rows_ * row_bytes_;
+  std::int64_t from = row_of(segment.start + static_cast<std::int64_t>(first)) - around;
+  std::int64_t to = saturated_sum(row_of(segment.start + static_cast<std::int64_t>(last)),
+                                  saturated_sum(around, row_bytes_));
+  const std::int64_t small = level_sizes.back();
+  return {align_down(std::max<std::int64_t>(from, 0), small),
+          std::min(align_up(to, small), cover_end_)};
+}
+
+std::vector<unsigned char> RemoteFileLayer::alike_bytes(std::int64_t start, std::int64_t end) {
+  // The digests agree, so either file's bytes are both files' bytes: a local one costs no
+  // traffic.
+  int side = sources_[1].digester && !sources_[0].digester ? 1 : 0;
+  std::vector<std::int64_t> ids;
+  for (std::int64_t at = start; at < end; at += remote::max_read_size)
+    ids.push_back(submit(
+        side, {false, true, at, 0, std::min<std::int64_t>(end - at, remote::max_read_size)}));
+  std::vector<unsigned char> bytes;
+  bytes.reserve(static_cast<std::size_t>(end - start));
+  for (std::int64_t id : ids) {
+    Answer answer = take(side, id);
+    bytes.insert(bytes.end(), answer.bytes.begin(), answer.bytes.end());
+  }
+  return bytes;
+}
+
+void RemoteFileLayer::hold_bytes_from(std::int64_t start) {
+  // The bytes first, so that a fault leaves the segments as they were.
+  std::vector<std::vector<unsigned char>> held;
+  for (auto segment = segments_.rbegin(); segment != segments_.rend() && segment->end > start;
+       ++segment) {
+    if (segment->differs || !segment->bytes[0].empty()) continue;
+    held.push_back(alike_bytes(std::max(segment->start, start), segment->end));
+  }
+  if (held.empty()) return;
+  std::deque<Segment> tail;
+  while (!segments_.empty() && segments_.back().end > start) {
+    tail.push_front(std::move(segments_.back()));
+    segments_.pop_back();
+  }
+  for (Segment& segment : tail) {
+    if (!segment.differs && segment.bytes[0].empty()) {
+      if (segment.start < start) {
+        segments_.push_back({segment.start, start, false, {}});
+        segment.start = start;
+      }
+      // held is in the order from the last segment back.
+      segment.bytes[0] = std::move(held.back());
+      held.pop_back();
+    }
+    segments_.push_back(std::move(segment));
+  }
+}
+
+std::int64_t RemoteFileLayer::settled() const {
+  if (frontier_ >= cover_end_) return largest;
+  return frontier_ - shown_reach_;
 }
 
 // The blocks of one level that differ, from the digests of both sides of the same asks.
@@ -384,6 +480,12 @@ void RemoteFileLayer::fetch_runs() {
     Segment segment{batch[i].first, batch[i].second, true, {}};
     segment.bytes[0] = std::move(answers[0].bytes);
     segment.bytes[1] = std::move(answers[1].bytes);
+    // The rows a view shows around its differences, in the blocks that agree about it.
+    auto [shown_from, shown_to] = shown_near(segment);
+    if (shown_from < shown_to) {
+      hold_bytes_from(shown_from);
+      hold_until_ = std::max(hold_until_, shown_to);
+    }
     emit(std::move(segment));
   }
   // What agreed after the last block that differs is known too.
@@ -465,7 +567,8 @@ platform::ReadResult RemoteFileLayer::read_at(int fd, std::int64_t offset, unsig
   }
   std::int64_t end = saturated_sum(from, wanted);
   std::int64_t needed = std::min(end, cover_end_);
-  resolve_to(needed);
+  // Far enough that no difference to come shows rows in what is read here.
+  resolve_to(std::min(saturated_sum(end, shown_reach_), cover_end_));
   if (fault_ && frontier_ < needed && fault_->side == side) {
     cause_ = fault_->cause;
     return {0, fault_->error};
@@ -473,11 +576,11 @@ platform::ReadResult RemoteFileLayer::read_at(int fd, std::int64_t offset, unsig
   std::memset(buffer, 0, size);
   for (const Segment& segment : segments_) {
     if (segment.start >= end) break;
-    if (!segment.differs || segment.end <= from) continue;
+    std::size_t held = segment.differs ? static_cast<std::size_t>(side) : 0;
+    if (segment.bytes[held].empty() || segment.end <= from) continue;
     std::int64_t first = std::max(segment.start, from);
     std::int64_t last = std::min(segment.end, end);
-    std::memcpy(buffer + (first - from),
-                segment.bytes[static_cast<std::size_t>(side)].data() + (first - segment.start),
+    std::memcpy(buffer + (first - from), segment.bytes[held].data() + (first - segment.start),
                 static_cast<std::size_t>(last - first));
   }
   last_read_[static_cast<std::size_t>(side)] = from;
@@ -493,11 +596,17 @@ std::int64_t RemoteFileLayer::agreed_end(int fd, std::int64_t offset) {
   std::int64_t from = offset - file.base;
   if (from < 0) return offset;
   // At least a window's worth resolved; a fault is told by the read that reaches it.
-  resolve_to(std::min(saturated_sum(from, static_cast<std::int64_t>(window_size)), cover_end_));
+  resolve_to(std::min(
+      saturated_sum(saturated_sum(from, static_cast<std::int64_t>(window_size)), shown_reach_),
+      cover_end_));
   for (const Segment& segment : segments_) {
     if (segment.start > from) break;
     if (segment.end <= from) continue;
-    return segment.differs ? offset : saturated_sum(segment.end, file.base);
+    // Segments with bytes are read: a view shows them. Near the frontier a difference still
+    // to come may give an agreeing one its bytes.
+    std::int64_t end = std::min(segment.end, settled());
+    if (segment.differs || !segment.bytes[0].empty() || end <= from) return offset;
+    return saturated_sum(end, file.base);
   }
   return offset;
 }

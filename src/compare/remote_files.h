@@ -41,6 +41,8 @@ class RemoteFileLayer final : public FileLayer {
   void will_read(int fd, std::int64_t from, std::int64_t to) override;
   std::int64_t bytes_digested() const override { return bytes_digested_; }
   std::int64_t agreed_end(int fd, std::int64_t offset) override;
+  void show_rows_near_differences(std::int64_t rows, std::int64_t row_bytes,
+                                  std::int64_t range_start) override;
 
  private:
   struct Handle {
@@ -81,6 +83,8 @@ class RemoteFileLayer final : public FileLayer {
     std::int64_t start = 0;
     std::int64_t end = 0;
     bool differs = false;
+    // Of both files where they differ; where they agree, empty, or in bytes[0] the bytes
+    // both files hold there (rows a view shows near a difference).
     std::vector<unsigned char> bytes[2];
   };
   // A fault of one side, thrown while resolving.
@@ -113,6 +117,16 @@ class RemoteFileLayer final : public FileLayer {
   void fetch_runs();
   void ask_spans_ahead();
   void emit(Segment segment);
+  // Where the rows shown near the differing bytes of segment begin and end, rounded out to
+  // small blocks; an empty stretch when no rows are shown.
+  std::pair<std::int64_t, std::int64_t> shown_near(const Segment& segment) const;
+  // The bytes both files hold from start to end, where their digests agree: read from the
+  // local file, or fetched from one end when both are remote.
+  std::vector<unsigned char> alike_bytes(std::int64_t start, std::int64_t end);
+  // Gives the agreeing segments resolved from start on their bytes.
+  void hold_bytes_from(std::int64_t start);
+  // Below it every segment is final: none will yet be given its bytes.
+  std::int64_t settled() const;
   // Resolves until everything below end is known, or a fault stops it.
   void resolve_to(std::int64_t end);
   void drop_before(std::int64_t offset);
@@ -156,6 +170,14 @@ class RemoteFileLayer final : public FileLayer {
   // count, and the remote blocks that held data (not the zero block) as far as the file
   // reaches.
   std::int64_t bytes_digested_ = 0;
+  // The rows a view shows near each difference: -1, none. How far past a stretch a
+  // difference may lie that shows rows in it; up to where the agreeing segments that follow
+  // the last difference are given their bytes.
+  std::int64_t shown_rows_ = -1;
+  std::int64_t row_bytes_ = 1;
+  std::int64_t range_start_ = 0;
+  std::int64_t shown_reach_ = 0;
+  std::int64_t hold_until_ = 0;
 };
 
 }  // namespace compare

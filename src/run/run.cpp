@@ -12,6 +12,7 @@
 #include "platform/output.h"
 #include "report/error_lines.h"
 #include "report/fatal_places.h"
+#include "report/hex_view.h"
 #include "report/listing.h"
 #include "report/pager.h"
 #include "report/reported_findings.h"
@@ -238,6 +239,10 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
                   ViewSetup{file1_name, file2_name, file1_length, file2_length, range,
                             settings.end_offset, run.io.map_on_terminal, run.io.map_glyphs,
                             &run.output, run.io.rows_in_colour, run.io.rows_on_terminal});
+    // The rows around each difference show bytes also where a layer knows both files alike.
+    if (run.options.format == Format::hex)
+      run.io.files.show_rows_near_differences(run.options.context, report::HexView::row_bytes,
+                                              range.start_offset);
   }
   std::int64_t end_of_file = compare::end_of_file_in_range(range, file1_length, file2_length);
   std::optional<report::ListedFindings> listed;
