@@ -1,13 +1,7 @@
 // End to end: the listings of --format=plain, ranges and json for a table of pairs, with
 // what standard error says and the exit status; every JSON line read by a JSON parser.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -16,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/python_run.h"
 #include "support/read_faults.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -128,45 +123,13 @@ std::string json_read_back(std::string_view listing) {
 // Each line of text parsed by Python's json module; empty when all are valid JSON, else
 // what the parser said. python3 is started without a shell, its input from /dev/null.
 std::string json_errors(const TempDir& dir, const std::string& text) {
-  std::vector<std::string> words = {"python3", "-c",
-                                    "import json, sys\n"
-                                    "for line in open(sys.argv[1], 'rb'):\n"
-                                    "    json.loads(line)",
-                                    dir.make_file("listing.json", text)};
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return "no pipe for python3";
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-  ::posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-  pid_t child = -1;
-  int spawned = ::posix_spawnp(&child, "python3", &actions, nullptr, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(ends[1]);
-  std::string said;
-  char chunk[512];
-  for (;;) {
-    ssize_t got = ::read(ends[0], chunk, sizeof chunk);
-    if (got > 0) {
-      said.append(chunk, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(ends[0]);
-  if (spawned != 0) return "python3 could not be started";
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return "python3 was lost";
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-  return said.empty() ? "python3 failed" : said;
+  PythonResult parsed = run_python(
+      "import json, sys\n"
+      "for line in open(sys.argv[1], 'rb'):\n"
+      "    json.loads(line)",
+      {dir.make_file("listing.json", text)});
+  if (parsed.ok) return "";
+  return parsed.output.empty() ? "python3 failed" : parsed.output;
 }
 
 class FormatTest : public ::testing::TestWithParam<FormatCase> {
