@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/duoscan_test.h"
 #include "support/python_run.h"
 #include "support/read_faults.h"
 #include "support/run_binary.h"
@@ -154,11 +155,8 @@ class FormatTest : public ::testing::TestWithParam<FormatCase> {
     RunRequest request;
     request.arguments = {"--format=" + format, "one.bin", "two.bin"};
     request.arguments.insert(request.arguments.end(), switches.begin(), switches.end());
-    request.working_directory = dir.path();
     request.environment = std::move(environment);
-    RunResult result = run_duoscan(request);
-    EXPECT_TRUE(result.exited) << "ended by a signal or the timeout";
-    return result;
+    return run_in(dir, std::move(request));
   }
 
   TempDir dir;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/duoscan_test.h"
 #include "support/report_text.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -323,10 +324,7 @@ class ScriptAnswerTest : public ::testing::TestWithParam<AnswerCase> {
   RunResult run(const std::vector<std::string>& arguments) {
     RunRequest request;
     request.arguments = arguments;
-    request.working_directory = dir.path();
-    RunResult result = run_duoscan(request);
-    EXPECT_TRUE(result.exited) << "ended by a signal or the timeout";
-    return result;
+    return run_in(dir, std::move(request));
   }
 
   TempDir dir;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/duoscan_test.h"
 #include "support/read_faults.h"
 #include "support/report_text.h"
 #include "support/run_binary.h"
@@ -107,11 +108,8 @@ class StreamTest : public ::testing::TestWithParam<StreamCase> {
   RunResult run_script(const std::string& script, std::vector<std::string> environment = {}) {
     RunRequest request;
     request.launcher = {"/bin/bash", "-c", "D=\"$0\"; " + script};
-    request.working_directory = dir.path();
     request.environment = std::move(environment);
-    RunResult result = run_duoscan(request);
-    EXPECT_TRUE(result.exited) << "ended by a signal or the timeout";
-    return result;
+    return run_in(dir, std::move(request));
   }
 
   TempDir dir;

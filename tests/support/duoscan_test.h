@@ -14,6 +14,14 @@
 
 namespace e2e {
 
+// Runs duoscan in dir as asked; it must end by exit, neither by a signal nor the timeout.
+inline RunResult run_in(const TempDir& dir, RunRequest asked) {
+  asked.working_directory = dir.path();
+  RunResult result = run_duoscan(asked);
+  EXPECT_TRUE(result.exited) << "ended by a signal or the timeout";
+  return result;
+}
+
 class DuoscanTest : public ::testing::Test {
  protected:
   // A run of duoscan in the test's directory; input_path names standard input.
