@@ -294,12 +294,7 @@ TEST_F(MapTest, StretchesBothFilesLeaveAsHolesAreMarked) {
   constexpr std::int64_t size = 8 << 20;
   dir.make_sparse("one.bin", size);
   dir.make_sparse("two.bin", size);
-  {
-    int fd = ::open(dir.path_of("one.bin").c_str(), O_RDONLY);
-    off_t hole = ::lseek(fd, 0, SEEK_HOLE);
-    ::close(fd);
-    if (hole != 0) GTEST_SKIP() << "this file system does not report holes";
-  }
+  if (dir.first_hole("one.bin") != 0) GTEST_SKIP() << "this file system does not report holes";
   dir.write_at("one.bin", 0, std::string(100000, 'a'));
   dir.write_at("two.bin", 0, std::string(100000, 'b'));
   RunResult result = map_run({"--map=8x1", "--format=json", "one.bin", "two.bin"});

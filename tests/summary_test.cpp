@@ -97,12 +97,7 @@ TEST_F(SummaryTest, AfterTheMapAndWithHolesPassedOver) {
   constexpr std::int64_t size = 4 << 20;
   dir.make_sparse("one.bin", size);
   dir.make_sparse("two.bin", size);
-  {
-    int fd = ::open(dir.path_of("one.bin").c_str(), O_RDONLY);
-    off_t hole = ::lseek(fd, 0, SEEK_HOLE);
-    ::close(fd);
-    if (hole != 0) GTEST_SKIP() << "this file system does not report holes";
-  }
+  if (dir.first_hole("one.bin") != 0) GTEST_SKIP() << "this file system does not report holes";
   // The same data at the front and at 3 MiB, a run of 5 differing bytes at 3 MiB + 10.
   dir.write_at("one.bin", 0, std::string(20000, 'a'));
   dir.write_at("two.bin", 0, std::string(20000, 'a'));

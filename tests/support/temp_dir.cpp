@@ -62,6 +62,14 @@ std::string TempDir::make_sparse(const std::string& name, std::int64_t length) c
   return full;
 }
 
+std::int64_t TempDir::first_hole(const std::string& name) const {
+  int fd = ::open(path_of(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+  ::close(fd);
+  return hole;
+}
+
 void TempDir::write_at(const std::string& name, std::int64_t offset,
                        const std::string& bytes) const {
   std::string full = path_of(name);

@@ -23,6 +23,9 @@ class TempDir {
   std::string make_file(const std::string& name, const std::string& content) const;
   // A file of this length that holds no data blocks (all bytes 0), made with truncate.
   std::string make_sparse(const std::string& name, std::int64_t length) const;
+  // Where the file system says the file's first hole begins (its length when it tells
+  // of none); -1 when the file cannot be opened or asked.
+  std::int64_t first_hole(const std::string& name) const;
   // Overwrites bytes of an existing file at an offset, keeping the file sparse elsewhere.
   void write_at(const std::string& name, std::int64_t offset, const std::string& bytes) const;
   std::string make_fifo(const std::string& name) const;
