@@ -15,6 +15,7 @@
 #include "device/output_sink.h"
 #include "fuzz_input.h"
 #include "report/listing.h"
+#include "report/listing_test_support.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ void check(bool holds) {
 
 constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
 
-struct Difference {
-  std::int64_t offset;
-  unsigned char x1;
-  unsigned char x2;
-};
+using report::Difference;
 
 class BlockSink final : public device::OutputSink {
  public:

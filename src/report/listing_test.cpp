@@ -8,15 +8,10 @@
 #include <vector>
 
 #include "device/string_sink_test_support.h"
+#include "report/listing_test_support.h"
 
 namespace report {
 namespace {
-
-struct Difference {
-  std::int64_t offset;
-  unsigned char x1;
-  unsigned char x2;
-};
 
 // Every write the sink saw, one string each.
 class BlockSink final : public device::OutputSink {
