@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -21,6 +22,22 @@
 
 namespace compare {
 namespace {
+
+// Takes every difference, so that the scan goes on to the end of the range.
+class AllFindings final : public report::Findings {
+  report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
+    count_one();
+    return report::Flow::go_on;
+  }
+};
+
+// Findings that take every difference (the scan goes byte by byte) and none (it compares
+// whole windows), for the tests that hold for both ways of scanning.
+struct BothWaysOfScanning {
+  AllFindings all;
+  report::NoFindings none;
+  std::array<report::Findings*, 2> findings() { return {&all, &none}; }
+};
 
 TEST(LadderTest, StepIsTheLargestEqualLeadingPart) {
   const std::pair<std::size_t, std::int64_t> cases[] = {
@@ -342,12 +359,7 @@ class ObservedScanTest : public testing::Test {
   device::Console console{sink};
   device::ScriptedKeyboard keyboard;
   // Every difference, so that the scan goes to the end.
-  class AllFindings final : public report::Findings {
-    report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
-      count_one();
-      return report::Flow::go_on;
-    }
-  } first;
+  AllFindings first;
   RecordingObserver counting{true};
   RecordingObserver following{false};
 };
@@ -415,12 +427,7 @@ TEST(RunsScanTest, RunsEndAtEqualBytesAtTheWindowsEdgeAndAtTheAbortingPoll) {
   // Polls 1 to 100 come before offsets 0 to 99, 101 after that pass, 102 before offset 100:
   // poll 120 aborts before offset 118 is looked at.
   device::ScriptedKeyboard keyboard(device::esc_at_poll(120));
-  class AllFindings final : public report::Findings {
-    report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
-      count_one();
-      return report::Flow::go_on;
-    }
-  } findings;
+  AllFindings findings;
   RunObserver observer;
   ScanEnd end = scan({files, console, keyboard, findings, &observer}, range);
   EXPECT_EQ(end.flow, report::Flow::aborted);
@@ -468,16 +475,8 @@ TEST(BytesObserverTest, EveryComparedByteIsToldOnceInOrderWithBothFilesBytes) {
     b[at] = 'y';
   for (std::int64_t at = 3000; at < 3300; ++at)
     b[at] = static_cast<char>(at);
-  // Findings that take every difference (byte scans), and none (whole windows).
-  class AllFindings final : public report::Findings {
-    report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
-      count_one();
-      return report::Flow::go_on;
-    }
-  } all;
-  report::NoFindings none;
-  for (report::Findings* findings :
-       {static_cast<report::Findings*>(&all), static_cast<report::Findings*>(&none)}) {
+  BothWaysOfScanning ways;
+  for (report::Findings* findings : ways.findings()) {
     MemoryFileLayer memory;
     memory.files = {{"a", a}, {"b", b}};
     HolesAndBadReadsLayer holes{memory};
@@ -580,12 +579,6 @@ TEST(AgreedStretchesTest, PassedUnreadAndCountedAsReadingThemCounts) {
     return Counts{summary.counts(), map.cells(10), holes.reads_between("a", 0, 70000),
                   findings.count()};
   };
-  class AllFindings final : public report::Findings {
-    report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
-      count_one();
-      return report::Flow::go_on;
-    }
-  };
   for (bool byte_by_byte : {true, false}) {
     SCOPED_TRACE(byte_by_byte ? "byte by byte" : "whole windows");
     AllFindings all_read, all_agreed;
@@ -619,14 +612,8 @@ TEST(BytesObserverTest, StreamsWithoutAnEndAreToldFromTheirFirstByte) {
   std::string b = a;
   for (std::int64_t at : {7, 5000, 12000})
     b[at] = 'Z';
-  class AllFindings final : public report::Findings {
-    report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
-      return report::Flow::go_on;
-    }
-  } all;
-  report::NoFindings none;
-  for (report::Findings* findings :
-       {static_cast<report::Findings*>(&all), static_cast<report::Findings*>(&none)}) {
+  BothWaysOfScanning ways;
+  for (report::Findings* findings : ways.findings()) {
     MemoryFileLayer memory;
     memory.files = {{"a", a}, {"b", b}};
     ComparedFiles files(memory);
@@ -660,11 +647,7 @@ TEST(BytesObserverTest, AnAbortedScanTellsTheBytesUpToWhereItEnded) {
     device::Console console{sink};
     device::ScriptedKeyboard keyboard;
     keyboard.keys = device::esc_at_poll(esc_poll);
-    class AllFindings final : public report::Findings {
-      report::Flow difference(std::int64_t, unsigned char, unsigned char) override {
-        return report::Flow::go_on;
-      }
-    } all;
+    AllFindings all;
     BytesObserver observer;
     report::ScanObservers observers;
     observers.add(observer);
