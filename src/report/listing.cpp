@@ -262,10 +262,7 @@ void Listing::put_run(std::int64_t offset, const unsigned char* x1, const unsign
   if (format_ == Format::plain) {
     CountingDigits<16> hex(offset);
     while (i < count) {
-      if (block_size - used_ < line_room) flush();
-      // The lines that surely fit before the block is full.
-      std::int64_t end =
-          std::min(count, i + static_cast<std::int64_t>((block_size - used_) / line_room));
+      std::int64_t end = lines_that_fit(i, count);
       char* p = buffer_.get() + used_;
       for (; i < end; ++i) {
         p += decimal.put(p);
@@ -287,9 +284,7 @@ void Listing::put_run(std::int64_t offset, const unsigned char* x1, const unsign
     return;
   }
   while (i < count) {
-    if (block_size - used_ < line_room) flush();
-    std::int64_t end =
-        std::min(count, i + static_cast<std::int64_t>((block_size - used_) / line_room));
+    std::int64_t end = lines_that_fit(i, count);
     char* p = buffer_.get() + used_;
     for (; i < end; ++i) {
       p += put_literal("{\"offset\":", p);
@@ -303,6 +298,11 @@ void Listing::put_run(std::int64_t offset, const unsigned char* x1, const unsign
     }
     used_ = static_cast<std::size_t>(p - buffer_.get());
   }
+}
+
+std::int64_t Listing::lines_that_fit(std::int64_t i, std::int64_t count) {
+  if (block_size - used_ < line_room) flush();
+  return std::min(count, i + static_cast<std::int64_t>((block_size - used_) / line_room));
 }
 
 void Listing::start_run(std::int64_t offset) {

@@ -122,6 +122,9 @@ class Listing {
   static std::size_t plain_line(std::int64_t offset, unsigned char x1, unsigned char x2, char* out);
   static std::size_t json_line(std::int64_t offset, unsigned char x1, unsigned char x2, char* out);
   std::size_t json_line_with_file_offsets(std::int64_t offset, unsigned char x1, unsigned char x2);
+  // For the lines of a run from line i of count: flushes a block that may not hold one
+  // more, then returns the end of the lines that surely fit before the block is full.
+  std::int64_t lines_that_fit(std::int64_t i, std::int64_t count);
   void start_run(std::int64_t offset);
   void close_run();
 
