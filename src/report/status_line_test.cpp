@@ -165,6 +165,15 @@ class StatusLineTest : public testing::Test {
     }
   }
 
+  // One more pass, at once: the line is drawn again, the rate near 1 GB/s.
+  void expect_drawn_again_at_one_gb_per_second() {
+    std::size_t shows = target.shows.size();
+    offset += 1000000;
+    line.reached(offset);
+    ASSERT_EQ(target.shows.size(), shows + 1);
+    EXPECT_NE(target.shows.back().find("1.0 GB/s"), std::string::npos) << target.shows.back();
+  }
+
   std::int64_t now = 5000;
   std::int64_t clock_readings = 0;
   std::int64_t offset = 0;
@@ -224,12 +233,8 @@ TEST_F(StatusLineTest, ErasedForAPauseAndDrawnAgainAtTheFirstPassAfter) {
   EXPECT_FALSE(target.visible);
   now += 60000;  // the user reads the page for a minute
   line.resume();
-  std::size_t shows = target.shows.size();
-  offset += 1000000;
-  line.reached(offset);
-  ASSERT_EQ(target.shows.size(), shows + 1);
   // The minute of the pause is not scanning time: the rate stays near 1 GB/s.
-  EXPECT_NE(target.shows.back().find("1.0 GB/s"), std::string::npos) << target.shows.back();
+  expect_drawn_again_at_one_gb_per_second();
 }
 
 // A second pause inside the first (or a resume without a pause) counts no time twice.
@@ -245,12 +250,8 @@ TEST_F(StatusLineTest, TimePausedCountsOnceWhateverTheCalls) {
   now += 30000;
   line.resume();
   line.resume();
-  std::size_t shows = target.shows.size();
-  offset += 1000000;
-  line.reached(offset);
-  ASSERT_EQ(target.shows.size(), shows + 1);
   // 1.1 GB in 1.1 s of scan; the minute of the pause is not scanning time.
-  EXPECT_NE(target.shows.back().find("1.0 GB/s"), std::string::npos) << target.shows.back();
+  expect_drawn_again_at_one_gb_per_second();
 }
 
 TEST_F(StatusLineTest, APauseBeforeTheFirstSecondDrawsNothing) {
