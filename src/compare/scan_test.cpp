@@ -467,6 +467,17 @@ class BytesObserver final : public report::ScanObserver {
   std::string file2;
 };
 
+// What a scan that BytesObserver hears needs beside its files: a console writing to a
+// string, no keys, and the observer listening.
+struct BytesScanParts {
+  BytesScanParts() { observers.add(observer); }
+  device::StringSink sink;
+  device::Console console{sink};
+  device::NoKeys keyboard;
+  BytesObserver observer;
+  report::ScanObservers observers;
+};
+
 TEST(BytesObserverTest, EveryComparedByteIsToldOnceInOrderWithBothFilesBytes) {
   std::string a(47000, 'x');
   std::fill(a.begin() + 20000, a.begin() + 40000, '\0');
@@ -484,19 +495,14 @@ TEST(BytesObserverTest, EveryComparedByteIsToldOnceInOrderWithBothFilesBytes) {
     holes.holes["b"] = {{20000, 40000}};
     ComparedFiles files(holes);
     ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
-    device::StringSink sink;
-    device::Console console{sink};
-    device::NoKeys keyboard;
-    BytesObserver observer;
-    report::ScanObservers observers;
-    observers.add(observer);
+    BytesScanParts parts;
     // The range ends inside a window, past the data.
-    ScanEnd end =
-        scan({files, console, keyboard, *findings, &observers}, fix_range(0, 46999, 47000, 47000));
+    ScanEnd end = scan({files, parts.console, parts.keyboard, *findings, &parts.observers},
+                       fix_range(0, 46999, 47000, 47000));
     EXPECT_EQ(end.flow, report::Flow::range_done);
-    EXPECT_EQ(observer.covered, 47000);
-    EXPECT_EQ(observer.file1, a);
-    EXPECT_EQ(observer.file2, b);
+    EXPECT_EQ(parts.observer.covered, 47000);
+    EXPECT_EQ(parts.observer.file1, a);
+    EXPECT_EQ(parts.observer.file2, b);
   }
 }
 
@@ -623,17 +629,12 @@ TEST(BytesObserverTest, StreamsWithoutAnEndAreToldFromTheirFirstByte) {
     Range range = fix_range(0, std::numeric_limits<std::int64_t>::max(),
                             files.file_length(Side::file1), files.file_length(Side::file2));
     ASSERT_EQ(range.end_offset, std::numeric_limits<std::int64_t>::max());
-    device::StringSink sink;
-    device::Console console{sink};
-    device::NoKeys keyboard;
-    BytesObserver observer;
-    report::ScanObservers observers;
-    observers.add(observer);
-    ScanEnd end = scan({files, console, keyboard, *findings, &observers}, range);
+    BytesScanParts parts;
+    ScanEnd end = scan({files, parts.console, parts.keyboard, *findings, &parts.observers}, range);
     EXPECT_EQ(end.flow, report::Flow::range_done);
-    ASSERT_GE(observer.covered, 25000);
-    EXPECT_TRUE(observer.file1.compare(0, a.size(), a) == 0) << "file 1's bytes";
-    EXPECT_TRUE(observer.file2.compare(0, b.size(), b) == 0) << "file 2's bytes";
+    ASSERT_GE(parts.observer.covered, 25000);
+    EXPECT_TRUE(parts.observer.file1.compare(0, a.size(), a) == 0) << "file 1's bytes";
+    EXPECT_TRUE(parts.observer.file2.compare(0, b.size(), b) == 0) << "file 2's bytes";
   }
 }
 
