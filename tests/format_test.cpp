@@ -425,8 +425,8 @@ TEST_F(FormatRunTest, AReadErrorEndsTheListingWithValidJson) {
                                        "{\"summary\":{\"file1\":\"one.bin\",\"file2\":\"two.bin\","
                                        "\"file1_length\":1000000,\"file2_length\":1000000,"
                                        "\"start\":0,\"end\":1000000,\"differences\":2,"
-                                       "\"complete\":false,\"error\":\"" +
-                                           error + "\"}}\n";
+                                       "\"complete\":false,\"reached\":" +
+                                           offset + ",\"error\":\"" + error + "\"}}\n";
     EXPECT_EQ(result.output, expected);
     EXPECT_EQ(result.exit_status, 2);
     if (std::string(format) == "json") {
@@ -441,7 +441,8 @@ TEST_F(FormatRunTest, AFirstReadThatFailsLeavesOnlyTheSummary) {
   EXPECT_EQ(result.output,
             "{\"summary\":{\"file1\":\"one.bin\",\"file2\":\"two.bin\",\"file1_length\":1000,"
             "\"file2_length\":1000,\"start\":0,\"end\":1000,\"differences\":0,"
-            "\"complete\":false,\"error\":\"read error in 'one.bin' at offset 0: Device I/O "
+            "\"complete\":false,\"reached\":0,\"error\":\"read error in 'one.bin' at offset 0: "
+            "Device I/O "
             "error\"}}\n");
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(json_errors(dir, result.output), "");

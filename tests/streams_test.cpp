@@ -147,7 +147,7 @@ TEST_F(StreamFailureTest, AStreamThatFailsIsAnError) {
     EXPECT_EQ(result.exit_status, 2);
     if (std::string(format) == "json") {
       EXPECT_NE(result.output.find("\"file2_length\":null,\"start\":0,\"end\":1000000,"
-                                   "\"differences\":0,\"complete\":false,\"error\":"),
+                                   "\"differences\":0,\"complete\":false,\"reached\":"),
                 std::string::npos)
           << result.output;
     } else {

@@ -307,6 +307,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
     listing_end.file1_length = files.known_length(compare::Side::file1);
     listing_end.file2_length = files.known_length(compare::Side::file2);
     listing_end.error = line;
+    // Every offset below the failed read's has been compared (a length has no offset).
+    listing_end.reached = error.offset();
     run.listing->put_end(listing_end);
     throw;
   } catch (const compare::FileEnded& ended) {
@@ -383,6 +385,7 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   // An empty range ends before it starts.
   listing_end.end_offset = nothing_to_compare ? range.start_offset - 1 : range.end_offset;
   listing_end.complete = run.outcome.whole_range();
+  if (!listing_end.complete) listing_end.reached = run.outcome.scan_end.offset;
   std::string view_fields;
   if (views && run.options.format == Format::json) {
     view_fields = views->json_fields(run.output, file1_length, file2_length);
