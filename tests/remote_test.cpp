@@ -97,8 +97,10 @@ void scattered(TempDir& dir) {
 // One byte changed in the third small block: the rows shown around it lie in the blocks
 // beside it, whose digests agree.
 void one_change(TempDir& dir) {
-  std::string one = noise(64 << 10, 10);
+  std::string one = noise(std::size_t{64} << 10, 10);
   std::string two = one;
+  // noise() gives 64 KiB; cppcheck takes the copy for an empty string.
+  // cppcheck-suppress containerOutOfBounds
   two[8192] ^= 0x5a;
   dir.make_file("one.bin", one);
   dir.make_file("two.bin", two);
