@@ -1,9 +1,12 @@
 // End to end: --format=hex, the bytes side by side, held against cmp -l on a real pair, with
 // its context rows and separators, in colour and without.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,6 +134,78 @@ TEST_F(HexFormatTest, ColourWhenAskedForAndNeverIntoAPipeByItself) {
                                  " |ab\x1b[1;31mc\x1b[md" + std::string(12, ' ') +
                                  "|  61 62 \x1b[1;31m58\x1b[m 64" + std::string(38, ' ') +
                                  " |ab\x1b[1;31mX\x1b[md" + std::string(12, ' ') + "|\n");
+}
+
+// The writing end of a FIFO that duoscan reads: opened once duoscan has opened its end.
+class FifoWriter {
+ public:
+  explicit FifoWriter(const std::string& path) {
+    // Without a reader the open fails at once (ENXIO): tried again until duoscan has one.
+    for (int tries = 0; tries < 500 && fd_ < 0; ++tries) {
+      fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd_ < 0) ::usleep(10000);
+    }
+    if (fd_ >= 0) ::fcntl(fd_, F_SETFL, 0);
+    // A duoscan that went leaves the writes failing, not the test ended by SIGPIPE.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before_);
+  }
+  ~FifoWriter() {
+    close();
+    ::sigaction(SIGPIPE, &before_, nullptr);
+  }
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+
+  bool opened() const { return fd_ >= 0; }
+  void write(const std::string& bytes) {
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < bytes.size()) {
+      ssize_t wrote = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) return;
+      done += static_cast<std::size_t>(wrote);
+    }
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  struct sigaction before_ {};
+};
+
+// File 2 a FIFO whose writer stops after the first window, the last rows of which hold a
+// difference: those rows reach the pipe while duoscan waits for the rest, not once the
+// next bytes come.
+TEST_F(HexFormatTest, RowsTheScanIsPastReachThePipeWhileItWaits) {
+  dir.make_file("one.bin", std::string(100000, 'a'));
+  std::string fifo = dir.path() + "/two.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  RunningDuoscan running(request({"--format=hex", "one.bin", "two.fifo"}));
+  FifoWriter writer(fifo);
+  ASSERT_TRUE(writer.opened());
+  std::string first(10000, 'a');
+  first[9990] = 'x';
+  writer.write(first);
+  const std::string row = "00002700  " + all_a.substr(0, 20) + "*" + all_a.substr(21) + "  " +
+                          "61 61 61 61 61 61 78*61  61 61 61 61 61 61 61 61  |aaaaaaxaaaaaaaaa|\n";
+  EXPECT_TRUE(running.wait_for_output(row, 3000)) << "output so far:\n" << running.output();
+  EXPECT_TRUE(running.running());
+  writer.write(std::string(90000, 'a'));
+  writer.close();
+  running.read_to_the_end(10000);
+  ASSERT_TRUE(running.wait_for_exit(10000));
+  EXPECT_EQ(running.exit_status(), 1);
+  auto equal = [](const std::string& offset) {
+    return offset + "  " + all_a + "  " + all_a + "\n";
+  };
+  EXPECT_EQ(running.output(),
+            equal("000026E0") + equal("000026F0") + row + equal("00002710") + equal("00002720"));
+  EXPECT_EQ(running.errors(), "");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// Poll pacing: when a poll that is called very often reads the clock.
+// Poll pacing: when a poll that is called very often reads the clock, and when output
+// written from such a poll is flushed.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace device {
 
@@ -34,6 +36,31 @@ class PollPacer {
   Clock clock_;
   int countdown_ = 0;
   std::int64_t last_reading_ms_ = 0;
+};
+
+// When output made as the scan goes (a listing, the rows side by side) is flushed from the
+// scan's passes: at most once every interval_ms, so that output that comes slowly reaches
+// its reader soon while fast output still goes in full blocks. The clock is read as
+// PollPacer reads it: once every polls_per_clock_check passes, or at every pass while
+// passes come slower than the interval.
+class FlushPacer {
+ public:
+  static constexpr std::int64_t interval_ms = 50;
+  static constexpr std::int64_t passes_per_clock_check = PollPacer::polls_per_clock_check;
+
+  explicit FlushPacer(Clock clock) : pacer_(interval_ms, std::move(clock)) {}
+  // Counts one pass; true when this pass should flush.
+  bool due() {
+    if (!pacer_.clock_due()) return false;
+    std::int64_t now = pacer_.now();
+    if (now - last_flush_ms_ < interval_ms) return false;
+    last_flush_ms_ = now;
+    return true;
+  }
+
+ private:
+  PollPacer pacer_;
+  std::int64_t last_flush_ms_ = 0;
 };
 
 }  // namespace device

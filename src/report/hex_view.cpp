@@ -39,7 +39,7 @@ HexView::HexView(device::OutputSink& sink, std::int64_t start, std::int64_t data
       context_rows_(context_rows),
       colour_(colour),
       stacked_(stacked),
-      pacer_(interval_ms, std::move(clock)) {}
+      pacer_(std::move(clock)) {}
 
 int HexView::offset_digits(std::int64_t last_offset) {
   return std::max(8, hex_digit_count(std::max<std::int64_t>(0, last_offset)));
@@ -177,10 +177,9 @@ void HexView::put_side(const Row& row, const std::array<unsigned char, row_bytes
   out_ += '|';
 }
 
-void HexView::reached(std::int64_t /*offset*/) {
-  if (out_.empty() || !pacer_.clock_due()) return;
-  std::int64_t now = pacer_.now();
-  if (now - last_write_ms_ < interval_ms) return;
+void HexView::passed(std::int64_t offset) {
+  // Nothing more comes to a row the scan is past, or one cut by the shorter file's end.
+  if (row_.index >= 0 && std::min((row_.index + 1) * row_bytes, data_end_) <= offset) finish_row();
   flush();
 }
 
@@ -191,7 +190,6 @@ void HexView::ended(Flow /*flow*/, std::int64_t /*offset*/) {
 
 void HexView::flush() {
   if (out_.empty()) return;
-  last_write_ms_ = pacer_.now();
   std::string block;
   block.swap(out_);
   sink_.write(block.data(), block.size());

@@ -3,7 +3,7 @@
 // with a '*' after them); only the rows that hold a difference and the context rows
 // around them, a separator line where rows are left out. Built from the stretches the
 // scan compared, so that the rows around a difference need no second read. Written in
-// blocks, and within about 50 ms of being made while the scan goes on.
+// blocks, and from the scan's passes as a listing is (device::FlushPacer).
 #pragma once
 
 #include <array>
@@ -20,10 +20,11 @@ namespace report {
 class HexView final : public ScanObserver {
  public:
   static constexpr std::int64_t row_bytes = 16;
-  // The rows are written in blocks of about this size, at the end, and at the first pass
-  // after interval_ms since the last write.
+  // The rows are written in blocks of about this size, at the end, and from the passes as
+  // the flush pacer says, with the rows the scan has passed.
   static constexpr std::size_t block_size = std::size_t{1} << 16;
-  static constexpr std::int64_t interval_ms = 50;
+  static constexpr std::int64_t interval_ms = device::FlushPacer::interval_ms;
+  static constexpr std::int64_t passes_per_clock_check = device::FlushPacer::passes_per_clock_check;
 
   // Shows the bytes from start up to data_end (not included: past it one file has no
   // byte); the offsets are written with as many hexadecimal digits as last_offset needs,
@@ -47,7 +48,10 @@ class HexView final : public ScanObserver {
   void shorter_file_ends(std::int64_t offset) override {
     if (offset < data_end_) data_end_ = offset;
   }
-  void reached(std::int64_t offset) override;
+  // Called once a pass: most calls only count.
+  void reached(std::int64_t offset) override {
+    if (pacer_.due()) passed(offset);
+  }
   void ended(Flow flow, std::int64_t offset) override;
 
   // The differing bytes seen.
@@ -66,6 +70,9 @@ class HexView final : public ScanObserver {
   void take(std::int64_t from, std::int64_t length, const unsigned char* bytes1,
             const unsigned char* bytes2, bool equal);
   void finish_row();
+  // Every offset below offset has been compared: the row under way is made once the scan
+  // is past it, and what is made goes out.
+  void passed(std::int64_t offset);
   void put_row(const Row& row);
   // One file's bytes of a row: in hexadecimal, then as characters between bars.
   void put_side(const Row& row, const std::array<unsigned char, row_bytes>& bytes);
@@ -84,8 +91,7 @@ class HexView final : public ScanObserver {
   std::int64_t last_shown_ = -1;  // the index of the last row shown; -1: none
   std::int64_t differing_ = 0;
   std::string out_;
-  device::PollPacer pacer_;
-  std::int64_t last_write_ms_ = 0;
+  device::FlushPacer pacer_;
 };
 
 }  // namespace report

@@ -168,5 +168,41 @@ TEST(HexViewTest, RowsGoOutWhileTheScanGoesOnAtMostEveryInterval) {
   EXPECT_NE(sink.bytes.find("\n00000020"), std::string::npos) << sink.bytes;
 }
 
+// The passes write what is made at most once every interval, on a clock the test moves, as
+// a listing's passes flush it; a row goes out once a pass is past its end, and not before.
+TEST(HexViewTest, PassesWriteTheRowsTheScanIsPastOnTheClock) {
+  std::string file1(64, 'a');
+  std::string file2 = file1;
+  file2[0x15] = 'b';
+  file2[0x35] = 'b';
+  auto* bytes1 = reinterpret_cast<const unsigned char*>(file1.data());
+  auto* bytes2 = reinterpret_cast<const unsigned char*>(file2.data());
+  const std::string row_10 = "00000010  " + a_marked + "  " + b_marked + "\n";
+  const std::string row_30 = "00000030  " + a_marked + "  " + b_marked + "\n";
+  device::StringSink sink;
+  std::int64_t now = 1000;
+  HexView view(sink, 0, 64, 63, 0, false, [&now] { return now; });
+  // Offset 0x18 on not compared yet: the row at 0x10 may go on.
+  view.compared(0, 0x18, bytes1, bytes2, false);
+  view.reached(0x18);
+  EXPECT_EQ(sink.bytes, "");
+  view.compared(0x18, 8, bytes1 + 0x18, bytes2 + 0x18, false);
+  now += HexView::interval_ms + 1;
+  view.reached(0x20);
+  EXPECT_EQ(sink.bytes, row_10);
+  // Passes within the interval write nothing, however many.
+  view.compared(0x20, 0x20, bytes1 + 0x20, bytes2 + 0x20, false);
+  now += 1;
+  for (std::int64_t pass = 0; pass < 3 * HexView::passes_per_clock_check; ++pass)
+    view.reached(0x40);
+  EXPECT_EQ(sink.bytes, row_10);
+  now += HexView::interval_ms;
+  for (std::int64_t pass = 0; pass <= HexView::passes_per_clock_check; ++pass)
+    view.reached(0x40);
+  EXPECT_EQ(sink.bytes, row_10 + "--\n" + row_30);
+  view.ended(Flow::range_done, 0x41);
+  EXPECT_EQ(sink.bytes, row_10 + "--\n" + row_30);
+}
+
 }  // namespace
 }  // namespace report

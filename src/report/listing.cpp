@@ -376,12 +376,4 @@ void Listing::flush() {
   sink_.write(buffer_.get(), size);
 }
 
-void ListingFlush::check(std::int64_t offset) {
-  std::int64_t now = pacer_.now();
-  if (now - last_flush_ms_ < interval_ms) return;
-  last_flush_ms_ = now;
-  listing_.passed(offset);
-  listing_.flush();
-}
-
 }  // namespace report

@@ -174,30 +174,26 @@ class ListedFindings final : public Findings {
   std::int64_t unlisted_offset_;
 };
 
-// Flushes a listing from the scan's passes at most once every interval_ms, so that a
-// listing that comes slowly (a slow disk, scattered differences) reaches its reader soon
-// while fast output still goes in full blocks. The clock is read once every
-// passes_per_clock_check passes, or at every pass while passes come slower than the
-// interval.
+// Flushes a listing from the scan's passes as device::FlushPacer paces it; a run of ranges
+// goes out once a pass is past its end.
 class ListingFlush final : public ScanObserver {
  public:
-  static constexpr std::int64_t interval_ms = 50;
-  static constexpr std::int64_t passes_per_clock_check = device::PollPacer::polls_per_clock_check;
+  static constexpr std::int64_t interval_ms = device::FlushPacer::interval_ms;
+  static constexpr std::int64_t passes_per_clock_check = device::FlushPacer::passes_per_clock_check;
 
   ListingFlush(Listing& listing, device::Clock clock)
-      : listing_(listing), pacer_(interval_ms, std::move(clock)) {}
+      : listing_(listing), pacer_(std::move(clock)) {}
 
   // Called once a pass with the offset reached: most calls only count.
   void reached(std::int64_t offset) override {
-    if (pacer_.clock_due()) check(offset);
+    if (!pacer_.due()) return;
+    listing_.passed(offset);
+    listing_.flush();
   }
 
  private:
-  void check(std::int64_t offset);
-
   Listing& listing_;
-  device::PollPacer pacer_;
-  std::int64_t last_flush_ms_ = 0;
+  device::FlushPacer pacer_;
 };
 
 }  // namespace report
