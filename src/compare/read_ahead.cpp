@@ -2,14 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 
 namespace compare {
 
 ReadAhead::ReadAhead(std::size_t size, std::size_t window_size) : window_size_(window_size) {
   if (size < window_size) return;
-  buffer_.reset(new (std::nothrow) unsigned char[size]);
+  buffer_.reset(allocate(size));
   if (!buffer_) return;
   front_ = buffer_.get();
   size_ = size;
@@ -25,13 +24,20 @@ const unsigned char* ReadAhead::filled(std::int64_t offset, std::size_t count) {
   return front_;
 }
 
+unsigned char* ReadAhead::allocate(std::size_t size) {
+  constexpr std::size_t page = 4096;
+  // aligned_alloc takes a size that is a whole number of its alignment.
+  std::size_t pages = (size + page - 1) / page;
+  return static_cast<unsigned char*>(std::aligned_alloc(page, pages * page));
+}
+
 void ReadAhead::Free::operator()(unsigned char* buffer) const {
   std::free(buffer);
 }
 
 unsigned char* ReadAhead::spare() {
   if (!spare_ && !spare_refused_ && size_ > 0) {
-    spare_.reset(static_cast<unsigned char*>(std::malloc(size_)));
+    spare_.reset(allocate(size_));
     spare_refused_ = !spare_;
     back_ = spare_.get();
   }

@@ -57,12 +57,14 @@ class ReadAhead {
   const unsigned char* take_spare(std::int64_t start, std::int64_t offset);
 
  private:
-  std::unique_ptr<unsigned char[]> buffer_;
   struct Free {
     void operator()(unsigned char* buffer) const;
   };
-  // malloc rather than new: a buffer that cannot be had only means no reading ahead,
-  // never the report of a failed allocation.
+  // Buffers start at a page: the kernel copies into one that does not at a fraction of
+  // the speed on some processors. Not from new: a buffer that cannot be had only means no
+  // reading ahead, never the report of a failed allocation.
+  static unsigned char* allocate(std::size_t size);
+  std::unique_ptr<unsigned char[], Free> buffer_;
   std::unique_ptr<unsigned char[], Free> spare_;
   // The two trade places: windows are served from front_, back_ is read into beside.
   unsigned char* front_ = nullptr;
