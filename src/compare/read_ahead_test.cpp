@@ -17,6 +17,19 @@ namespace {
 
 using device::esc_at_poll;
 
+// Both buffers start at a page, whatever the size (the kernel's copy into a buffer that
+// does not is several times slower on some processors).
+TEST(ReadAheadTest, BuffersStartAtAPage) {
+  for (std::size_t size :
+       {std::size_t{16384}, std::size_t{100000}, std::size_t{128} << 10, ReadAhead::default_size}) {
+    ReadAhead ahead(size, 10000);
+    ASSERT_TRUE(ahead.usable()) << size;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(ahead.buffer()) % 4096, 0u) << size;
+    ASSERT_NE(ahead.spare(), nullptr) << size;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(ahead.spare()) % 4096, 0u) << size;
+  }
+}
+
 // The fills grow from the first one to the size; a size below the first fill is read
 // whole each time.
 TEST(ReadAheadTest, FillsGrowFromTheFirstToTheSize) {
