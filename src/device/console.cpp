@@ -180,7 +180,8 @@ void Console::put_unfitted(std::string_view text) {
 
 void Console::send() {
   if (buffer_.empty()) return;
-  sink_.write(buffer_.data(), buffer_.size());
+  // The buffer given back in its place is at least as large: the pieces still fit.
+  sink_.hand_over(buffer_);
   buffer_.clear();
   if (screen_) screen_->flushed();
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <string>
 
 #include "platform/output.h"
 
@@ -14,6 +15,10 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   virtual void write(const char* data, std::size_t size) = 0;
+  // Sends block's bytes as write would. A sink that writes beside the run may keep block
+  // itself and leave in its place a buffer of its own, of at least block's capacity, whose
+  // size and bytes are unspecified: the caller's next block then needs no copy.
+  virtual void hand_over(std::string& block) { write(block.data(), block.size()); }
   // Everything written has gone out, and a failure met on the way has been told as write
   // tells it. Only a sink that writes beside the run has anything to wait for.
   virtual void settle() {}

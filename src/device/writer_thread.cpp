@@ -1,8 +1,6 @@
 #include "device/writer_thread.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "platform/output.h"
@@ -11,13 +9,12 @@ namespace device {
 
 WriterThreadSink::WriterThreadSink(DescriptorSink& target, std::size_t block_size)
     : target_(target), block_size_(block_size) {
-  // malloc rather than new: a buffer that cannot be had means writing as before, never the
-  // report of a failed allocation.
-  for (char*& buffer : buffers_) {
-    buffer = static_cast<char*>(std::malloc(block_size));
-    if (buffer == nullptr) return;
+  for (std::string& buffer : buffers_)
+    buffer.reserve(block_size);
+  if (!thread_.start(write_blocks, this)) {
+    for (std::string& buffer : buffers_)
+      std::string().swap(buffer);
   }
-  thread_.start(write_blocks, this);
 }
 
 WriterThreadSink::~WriterThreadSink() {
@@ -29,8 +26,6 @@ WriterThreadSink::~WriterThreadSink() {
     work_.notify_one();
     thread_.join();
   }
-  for (char* buffer : buffers_)
-    std::free(buffer);
 }
 
 void WriterThreadSink::write_blocks(void* self) {
@@ -42,10 +37,10 @@ void WriterThreadSink::write_blocks() {
   for (;;) {
     work_.wait(lock, [this] { return queued_ > 0 || ending_; });
     if (queued_ == 0) return;
-    std::size_t block = first_;
+    const std::string& buffer = buffers_[first_];
     bool drop = reader_gone_;
     lock.unlock();
-    int error = drop ? 0 : platform::write_all(target_.fd(), buffers_[block], sizes_[block]);
+    int error = drop ? 0 : platform::write_all(target_.fd(), buffer.data(), buffer.size());
     lock.lock();
     if (error == EPIPE) {
       reader_gone_ = true;
@@ -72,26 +67,37 @@ void WriterThreadSink::tell_failures() {
 }
 
 void WriterThreadSink::write(const char* data, std::size_t size) {
+  put(data, size, nullptr);
+}
+
+void WriterThreadSink::hand_over(std::string& block) {
+  put(block.data(), block.size(), &block);
+}
+
+void WriterThreadSink::put(const char* data, std::size_t size, std::string* block) {
   if (!thread_.running()) {
-    target_.write(data, size);
-    return;
-  }
-  if (size > block_size_) {
-    settle();
     target_.write(data, size);
     return;
   }
   tell_failures();
   if (target_.reader_gone() || size == 0) return;
-  std::size_t block = 0;
+  std::size_t free = 0;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [this] { return queued_ < blocks; });
     // The writer takes blocks from the front: the one past the queue is left alone.
-    block = (first_ + queued_) % blocks;
+    free = (first_ + queued_) % blocks;
   }
-  std::memcpy(buffers_[block], data, size);
-  sizes_[block] = size;
+  std::string& buffer = buffers_[free];
+  if (block != nullptr && buffer.capacity() >= block->capacity()) {
+    buffer.swap(*block);
+  } else if (size <= block_size_ && size <= buffer.capacity()) {
+    buffer.assign(data, size);
+  } else {
+    settle();
+    target_.write(data, size);
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++queued_;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "device/output_sink.h"
 #include "platform/thread.h"
@@ -15,24 +16,27 @@ namespace device {
 
 class WriterThreadSink final : public OutputSink {
  public:
-  // One block, written while the run fills its own buffer with the next: the two overlap,
-  // and a second block would only hold more memory, since either the run makes its blocks
-  // faster than they go out (and waits whatever the depth) or it never waits.
-  static constexpr std::size_t blocks = 1;
+  // Blocks held besides the one the run is filling: one being written and one waiting
+  // for it, so that the thread goes straight on from one block to the next while the run
+  // keeps up, and never waits for the run to wake and hand it one.
+  static constexpr std::size_t blocks = 2;
 
   // target: the descriptor written, and what a failure means, told on the run's side at
   // the next write or settle. block_size: the largest write taken whole; a larger one is
-  // written on the run's own side after all before it. Without a thread or memory for the
-  // blocks, every write is the target's, as it comes.
+  // written on the run's own side after all before it. Without a thread, every write is
+  // the target's, as it comes.
   WriterThreadSink(DescriptorSink& target, std::size_t block_size);
   ~WriterThreadSink() override;
   WriterThreadSink(const WriterThreadSink&) = delete;
   WriterThreadSink& operator=(const WriterThreadSink&) = delete;
 
   void write(const char* data, std::size_t size) override;
+  // Takes block itself, when a free block of this sink's is no smaller, and gives that
+  // one back in its place.
+  void hand_over(std::string& block) override;
   void settle() override;
 
-  // Whether the writes go beside the run (a thread and its blocks were had).
+  // Whether the writes go beside the run (a thread was had).
   bool beside() const { return thread_.running(); }
 
  private:
@@ -40,11 +44,15 @@ class WriterThreadSink final : public OutputSink {
   void write_blocks();
   // Tells the target what the writes since the last call met; the lock is not held.
   void tell_failures();
+  // Queues size bytes at data: the caller's own block when one is given and the free
+  // block is no smaller (the two are swapped), a copy otherwise; written on the run's own
+  // side after all before them when no block of this sink's can hold them.
+  void put(const char* data, std::size_t size, std::string* block);
 
   DescriptorSink& target_;
   std::size_t block_size_;
-  char* buffers_[blocks] = {};
-  std::size_t sizes_[blocks] = {};
+  // Each holds its bytes as its size; those queued are not touched by the run.
+  std::string buffers_[blocks];
 
   std::mutex mutex_;
   std::condition_variable work_;  // a block to write, or the end

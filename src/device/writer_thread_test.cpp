@@ -66,6 +66,47 @@ TEST(WriterThreadTest, BytesGoOutInTheOrderWrittenWhateverTheSizeOfEachWrite) {
   EXPECT_TRUE(pipe.received() == expected) << pipe.received().size() << " of " << expected.size();
 }
 
+TEST(WriterThreadTest, HandedOverBlocksGoOutInOrderAmongWritesAndComeBackNoSmaller) {
+  DrainedPipe pipe;
+  std::string expected;
+  {
+    DescriptorSink target(pipe.fd());
+    WriterThreadSink sink(target, 4096);
+    ASSERT_TRUE(sink.beside());
+    // Blocks of the sink's size, smaller and larger ones (taken whole, copied or written
+    // at once), some of their bytes unused, between plain writes.
+    struct Case {
+      std::size_t capacity;
+      std::size_t size;
+      bool as_write;
+    };
+    const Case cases[] = {{4096, 4096, false}, {4096, 10, false},   {100, 100, false},
+                          {4096, 3000, true},  {9000, 9000, false}, {9000, 4000, false},
+                          {4096, 0, false},    {50000, 7, true},    {4096, 4095, false}};
+    std::string blocks[3];
+    for (int round = 0; round < 30; ++round) {
+      for (const Case& c : cases) {
+        std::string& block = blocks[static_cast<std::size_t>(round) % 3];
+        block.reserve(c.capacity);
+        block.clear();
+        for (std::size_t i = 0; i < c.size; ++i)
+          block += static_cast<char>('a' + (expected.size() + i) % 23);
+        expected += block;
+        std::size_t capacity = block.capacity();
+        if (c.as_write) {
+          sink.write(block.data(), block.size());
+        } else {
+          sink.hand_over(block);
+        }
+        EXPECT_GE(block.capacity(), capacity);
+      }
+    }
+    sink.settle();
+    EXPECT_FALSE(target.incomplete());
+  }
+  EXPECT_TRUE(pipe.received() == expected) << pipe.received().size() << " of " << expected.size();
+}
+
 TEST(WriterThreadTest, SettleReturnsOnceEverythingHasBeenWritten) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);

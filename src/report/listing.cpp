@@ -199,7 +199,7 @@ void append_json_string(std::string_view bytes, std::string& out) {
 }
 
 Listing::Listing(Format format, device::OutputSink& sink)
-    : format_(format), sink_(sink), buffer_(std::make_unique<char[]>(block_size)) {
+    : format_(format), sink_(sink), buffer_(block_size, 0) {
   platform::verify(is_listing(format));
 }
 
@@ -233,7 +233,7 @@ std::size_t Listing::json_line(std::int64_t offset, unsigned char x1, unsigned c
 
 std::size_t Listing::json_line_with_file_offsets(std::int64_t offset, unsigned char x1,
                                                  unsigned char x2) {
-  char* out = buffer_.get() + used_;
+  char* out = buffer_.data() + used_;
   // The record without its closing "}\n", then the two offsets.
   char* p = out + json_line(offset, x1, x2, out) - 2;
   p += put_literal(",\"file1_offset\":", p);
@@ -263,7 +263,7 @@ void Listing::put_run(std::int64_t offset, const unsigned char* x1, const unsign
     CountingDigits<16> hex(offset);
     while (i < count) {
       std::int64_t end = lines_that_fit(i, count);
-      char* p = buffer_.get() + used_;
+      char* p = buffer_.data() + used_;
       for (; i < end; ++i) {
         p += decimal.put(p);
         *p++ = ' ';
@@ -279,13 +279,13 @@ void Listing::put_run(std::int64_t offset, const unsigned char* x1, const unsign
         decimal.next();
         hex.next();
       }
-      used_ = static_cast<std::size_t>(p - buffer_.get());
+      used_ = static_cast<std::size_t>(p - buffer_.data());
     }
     return;
   }
   while (i < count) {
     std::int64_t end = lines_that_fit(i, count);
-    char* p = buffer_.get() + used_;
+    char* p = buffer_.data() + used_;
     for (; i < end; ++i) {
       p += put_literal("{\"offset\":", p);
       p += decimal.put(p);
@@ -296,7 +296,7 @@ void Listing::put_run(std::int64_t offset, const unsigned char* x1, const unsign
       p += put_literal("}\n", p);
       decimal.next();
     }
-    used_ = static_cast<std::size_t>(p - buffer_.get());
+    used_ = static_cast<std::size_t>(p - buffer_.data());
   }
 }
 
@@ -314,7 +314,7 @@ void Listing::start_run(std::int64_t offset) {
 void Listing::close_run() {
   if (run_first_ < 0) return;
   if (block_size - used_ < line_room) flush();
-  char* p = buffer_.get() + used_;
+  char* p = buffer_.data() + used_;
   char* start = p;
   p += put_decimal(run_first_, p);
   *p++ = ' ';
@@ -373,7 +373,14 @@ void Listing::flush() {
   std::size_t size = used_;
   // Emptied first: a sink that throws (the reader has gone) leaves nothing to send again.
   used_ = 0;
-  sink_.write(buffer_.get(), size);
+  buffer_.resize(size);
+  // Whatever buffer the sink leaves, thrown or not, is a whole block again: the lines are
+  // written into it in place.
+  struct WholeBlock {
+    std::string& buffer;
+    ~WholeBlock() { buffer.resize(block_size); }
+  } whole{buffer_};
+  sink_.hand_over(buffer_);
 }
 
 }  // namespace report

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -62,9 +61,9 @@ class Listing {
       }
     } else {
       if (block_size - used_ < (skips_given_ ? offsets_line_room : line_room)) flush();
-      used_ += format_ == Format::plain ? plain_line(offset, x1, x2, buffer_.get() + used_)
+      used_ += format_ == Format::plain ? plain_line(offset, x1, x2, buffer_.data() + used_)
                : skips_given_           ? json_line_with_file_offsets(offset, x1, x2)
-                                        : json_line(offset, x1, x2, buffer_.get() + used_);
+                                        : json_line(offset, x1, x2, buffer_.data() + used_);
     }
     ++differences_;
   }
@@ -130,7 +129,7 @@ class Listing {
 
   Format format_;
   device::OutputSink& sink_;
-  std::unique_ptr<char[]> buffer_;
+  std::string buffer_;  // block_size bytes, the first used_ of them lines
   std::size_t used_ = 0;
   std::int64_t differences_ = 0;
   bool skips_given_ = false;
