@@ -45,8 +45,7 @@ void PrintTo(const ZerosCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class CutFileTest : public DuoscanTest,
-                    public ::testing::WithParamInterface<std::tuple<ZerosCase, ModeCase>> {
+class CutFileRun : public DuoscanTest {
  protected:
   // one.bin and two.bin: the same megabyte of data, then zeros, written or a hole.
   void make_pair(bool sparse) {
@@ -63,10 +62,13 @@ class CutFileTest : public DuoscanTest,
     }
   }
 
-  // Runs duoscan on the pair, cutting one.bin while the run is stopped.
-  RunResult run_with_cut(const std::vector<std::string>& options, const ZerosCase& zeros) {
+  // Runs duoscan on the pair, cutting one.bin while the run is stopped; with_output:
+  // standard error goes to standard output's pipe, in the order both were written.
+  RunResult run_with_cut(const std::vector<std::string>& options, const ZerosCase& zeros,
+                         bool with_output = false) {
     const std::int64_t stop_at = zeros.stop_at;
     RunRequest asked = request(options);
+    asked.errors_with_output = with_output;
     asked.arguments.push_back("one.bin");
     asked.arguments.push_back("two.bin");
     asked.environment = zeros.sparse ? stop_seeking_at(stop_at) : stop_reading_at(stop_at);
@@ -86,6 +88,9 @@ class CutFileTest : public DuoscanTest,
     return result;
   }
 };
+
+class CutFileTest : public CutFileRun,
+                    public ::testing::WithParamInterface<std::tuple<ZerosCase, ModeCase>> {};
 
 // The zeros as written bytes are read, as a hole they are asked about: both meet the cut.
 TEST_P(CutFileTest, TheRunSaysWhereTheFileEndedAndComparesNothingPastIt) {
@@ -130,6 +135,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
+
+const ZerosCase zeros_cases[] = {{"WrittenZeros", false, 2 << 20}, {"Hole", true, data_length}};
+
+class CutHexRowsTest : public CutFileRun, public ::testing::WithParamInterface<ZerosCase> {};
+
+// A difference in the last window that is whole below the cut: its rows, made as the scan
+// went, are written before the line that says the file ended.
+TEST_P(CutHexRowsTest, TheRowsMadeBeforeTheCutAreWrittenThenTheLine) {
+  make_pair(GetParam().sparse);
+  // In the window from 3130000, which the cut at 3145728 leaves whole; the next is cut.
+  dir.write_at("two.bin", 3139992, "X");
+  RunResult result = run_with_cut({"--format=hex"}, GetParam(), true);
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_status, 2);
+  const std::string zeros = "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |................|";
+  EXPECT_EQ(result.output,
+            "002FE970  " + zeros + "  " + zeros + "\n" +  //
+                "002FE980  " + zeros + "  " + zeros + "\n" +
+                "002FE990  00 00 00 00 00 00 00 00  00*00 00 00 00 00 00 00  |................|"
+                "  00 00 00 00 00 00 00 00  58*00 00 00 00 00 00 00  |........X.......|\n" +
+                ended_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zeros, CutHexRowsTest, ::testing::ValuesIn(zeros_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

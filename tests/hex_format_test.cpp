@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "support/duoscan_test.h"
+#include "support/read_faults.h"
 
 namespace e2e {
 namespace {
@@ -134,6 +136,39 @@ TEST_F(HexFormatTest, ColourWhenAskedForAndNeverIntoAPipeByItself) {
                                  " |ab\x1b[1;31mc\x1b[md" + std::string(12, ' ') +
                                  "|  61 62 \x1b[1;31m58\x1b[m 64" + std::string(38, ' ') +
                                  " |ab\x1b[1;31mX\x1b[md" + std::string(12, ' ') + "|\n");
+}
+
+// A read that fails ends the rows with those made before it, then the line that says where
+// the read failed, in that order.
+TEST_F(HexFormatTest, AReadErrorEndsTheRowsWithThoseMadeBeforeIt) {
+  std::string b(1000000, 'a');
+  b[599990] = 'x';
+  dir.make_file("one.bin", std::string(1000000, 'a'));
+  dir.make_file("two.bin", b);
+  RunRequest asked = request({"--format=hex", "one.bin", "two.bin"});
+  asked.environment = failing_reads(EIO, 600000);
+  asked.errors_with_output = true;
+  RunResult result = run_to_its_end(asked);
+  EXPECT_EQ(result.exit_status, 2);
+  auto equal = [](const std::string& offset) {
+    return offset + "  " + all_a + "  " + all_a + "\n";
+  };
+  const std::string rows =
+      equal("00092790") + equal("000927A0") + "000927B0  " + all_a.substr(0, 20) + "*" +
+      all_a.substr(21) + "  61 61 61 61 61 61 78*61  61 61 61 61 61 61 61 61  |aaaaaaxaaaaaaaaa|\n";
+  ASSERT_EQ(result.output.substr(0, rows.size()), rows) << result.output;
+  // The rows after it are those read before the failed read; the line names the file whose
+  // read failed first and where (the reads beside the scan decide both).
+  std::string rest = result.output.substr(rows.size());
+  while (rest.starts_with("000927C0  ") || rest.starts_with("000927D0  ")) {
+    EXPECT_EQ(rest.substr(0, rest.find('\n') + 1), equal(rest.substr(0, 8)));
+    rest = rest.substr(rest.find('\n') + 1);
+  }
+  EXPECT_TRUE(rest.starts_with("duoscan: read error in 'one.bin' at offset ") ||
+              rest.starts_with("duoscan: read error in 'two.bin' at offset "))
+      << result.output;
+  EXPECT_TRUE(rest.ends_with(": Device I/O error\n")) << result.output;
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << result.output;
 }
 
 // The writing end of a FIFO that duoscan reads: opened once duoscan has opened its end.

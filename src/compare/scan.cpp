@@ -199,7 +199,9 @@ std::int64_t ladder_step(std::size_t equal_prefix) {
 
 namespace {
 
-ScanEnd scan_range(const ScanContext& context, const Range& asked) {
+// reached: kept at the offset below which every offset has been compared, for an end that
+// comes by an exception.
+ScanEnd scan_range(const ScanContext& context, const Range& asked, std::int64_t& reached) {
   // A stream's end, once reached, may end the range sooner.
   Range range = asked;
   report::ScanObserver* difference_observer =
@@ -214,6 +216,7 @@ ScanEnd scan_range(const ScanContext& context, const Range& asked) {
   std::int64_t window_offset = range.start_offset;
   std::int64_t waits = context.keyboard.waits();
   for (;;) {
+    reached = window_offset;
     // After a wait for a key (a page pause, input that was slow to come) the files may
     // have changed: what was read ahead of the scan is read again.
     if (context.keyboard.waits() != waits) {
@@ -288,7 +291,16 @@ ScanEnd scan_range(const ScanContext& context, const Range& asked) {
 }  // namespace
 
 ScanEnd scan(const ScanContext& context, const Range& range) {
-  ScanEnd end = scan_range(context, range);
+  std::int64_t reached = range.start_offset;
+  ScanEnd end;
+  try {
+    end = scan_range(context, range, reached);
+  } catch (...) {
+    // A read that failed, a file cut during the run, a reader gone: the observers hear the
+    // end all the same, and what they hold goes out before the run tells why.
+    if (context.observer) context.observer->ended(report::Flow::failed, reached);
+    throw;
+  }
   if (context.observer) context.observer->ended(end.flow, end.offset);
   return end;
 }

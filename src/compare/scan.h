@@ -37,7 +37,8 @@ struct ScanEnd {
 };
 
 // Runs to the end of the range, an abort, the end of redirected input, or until the
-// findings stop it. A failed read throws FileError.
+// findings stop it. A failed read throws FileError, a file cut during the run FileEnded;
+// the observer hears the end however the scan ends, one of those included.
 ScanEnd scan(const ScanContext& context, const Range& range);
 
 }  // namespace compare

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -343,14 +344,16 @@ class ObservedScanTest : public testing::Test {
     holes.holes["b"] = {{hole_from, hole_to}};
   }
 
-  ScanEnd run_scan(std::int64_t end = 100000000) {
+  // measured: called once the files' lengths are taken, before the scan.
+  ScanEnd run_scan(std::int64_t end = 100000000, const std::function<void()>& measured = {}) {
     ComparedFiles files(holes);
     EXPECT_EQ(files.open_files("a", "b"), OpenFailure::none);
     Range range = fix_range(0, end, files.file_length(Side::file1), files.file_length(Side::file2));
+    if (measured) measured();
     report::ScanObservers observers;
     observers.add(counting);
     observers.add(following);
-    return scan({files, console, keyboard, first, &observers}, range);
+    return scan({files, console, keyboard, *findings, &observers}, range);
   }
 
   MemoryFileLayer memory;
@@ -360,6 +363,7 @@ class ObservedScanTest : public testing::Test {
   device::ScriptedKeyboard keyboard;
   // Every difference, so that the scan goes to the end.
   AllFindings first;
+  report::Findings* findings = &first;
   RecordingObserver counting{true};
   RecordingObserver following{false};
 };
@@ -398,6 +402,78 @@ TEST_F(ObservedScanTest, AnAbortIsTheEndTheObserversHear) {
   EXPECT_EQ(counting.end_flow, report::Flow::aborted);
   EXPECT_EQ(counting.end_offset, end.offset);
   EXPECT_EQ(counting.differences, (std::vector<RecordingObserver::Difference>{}));
+}
+
+// Takes every difference but the one at gone_at, where the reader of the output has gone.
+class ReaderGoesFindings final : public report::Findings {
+ public:
+  explicit ReaderGoesFindings(std::int64_t gone_at) : gone_at_(gone_at) {}
+  report::Flow difference(std::int64_t offset, unsigned char, unsigned char) override {
+    if (offset == gone_at_) throw device::ReaderGone();
+    count_one();
+    return report::Flow::go_on;
+  }
+
+ private:
+  std::int64_t gone_at_;
+};
+
+// A scan ended by a failure: each observer hears the end once, at the offset below which
+// everything was compared, and the failure goes on to whoever started the scan. After the
+// byte scan at 0 (the difference at 5) the windows begin 100 past a multiple of 10000: the
+// one from 60100 takes in 70005; after the byte scan at 65000, the one from 65100 reaches
+// past 75000.
+TEST_F(ObservedScanTest, AFailureIsAnEndTheObserversHearToo) {
+  enum class Failure { bad_read, cut, reader_gone };
+  struct Case {
+    const char* name;
+    Failure failure;
+    std::int64_t end_offset;  // where the window or the byte that failed is
+    std::size_t differences;  // those the observers heard before it
+  };
+  const Case cases[] = {
+      {"a read that fails at 70005", Failure::bad_read, 60100, 1},
+      {"file 1 cut to 75000 once measured", Failure::cut, 65100, 2},
+      {"the reader gone at the difference at 65000", Failure::reader_gone, 65000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    counting = RecordingObserver{true};
+    following = RecordingObserver{false};
+    holes.bad_spots.clear();
+    memory.files["a"].resize(80000, 'x');
+    ReaderGoesFindings going(65000);
+    findings = &first;
+    std::function<void()> measured;
+    switch (c.failure) {
+      case Failure::bad_read:
+        holes.bad_spots["b"] = 70005;
+        break;
+      case Failure::cut:
+        measured = [this] { memory.files["a"].resize(75000); };
+        break;
+      case Failure::reader_gone:
+        findings = &going;
+        break;
+    }
+    bool thrown = false;
+    try {
+      run_scan(100000000, measured);
+    } catch (const FileError&) {
+      thrown = c.failure == Failure::bad_read;
+    } catch (const FileEnded&) {
+      thrown = c.failure == Failure::cut;
+    } catch (const device::ReaderGone&) {
+      thrown = c.failure == Failure::reader_gone;
+    }
+    EXPECT_TRUE(thrown);
+    for (const RecordingObserver* observer : {&counting, &following}) {
+      EXPECT_EQ(observer->ends, 1);
+      EXPECT_EQ(observer->end_flow, report::Flow::failed);
+      EXPECT_EQ(observer->end_offset, c.end_offset);
+    }
+    EXPECT_EQ(counting.differences.size(), c.differences);
+  }
 }
 
 // An observer that takes the runs of differences whole.

@@ -93,6 +93,7 @@ std::string ended_text(const DifferenceMap& map) {
       return "partial map: the key input ended at offset " + number(map.end_offset());
     case Flow::go_on:
     case Flow::stopped:
+    case Flow::failed:
       return "partial map: the scan ended at offset " + number(map.end_offset());
     case Flow::range_done:
       break;

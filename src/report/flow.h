@@ -9,8 +9,10 @@ class Console;
 namespace report {
 
 // How a step of the run ended: go on, or the run is over and why. stopped: whoever takes
-// the differences has all it needs (the first one tells that the files differ).
-enum class Flow { go_on, range_done, aborted, input_ended, stopped };
+// the differences has all it needs (the first one tells that the files differ). failed:
+// the scan could not go on (a read failed, a file was cut, the output's reader went); only
+// its observers are told so, while the exception that says why goes on to the run.
+enum class Flow { go_on, range_done, aborted, input_ended, stopped, failed };
 
 // Writes the abort lines; the caller then ends the run.
 Flow abort_run(device::Console& console);

@@ -50,8 +50,9 @@ class ScanObserver {
   // that agree). Counted as compared(), with no difference; the stretches come in order
   // with those of compared(). An observer that shows the bytes has none to show.
   virtual void passed_equal(std::int64_t /*from*/, std::int64_t /*to*/) {}
-  // The scan is over: how it ended, and the offset below which every offset of the range
-  // was compared. Not called when a read failed (the run tells that itself).
+  // The scan is over, however it ended: how, and the offset below which every offset of
+  // the range was compared. Called once. Flow::failed: a read failed, a file was cut or
+  // the output's reader went, and the run tells why after this call.
   virtual void ended(Flow /*flow*/, std::int64_t /*offset*/) {}
 };
 
