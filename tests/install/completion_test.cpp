@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "install/shell.h"
+#include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 namespace install_test {
@@ -132,6 +133,8 @@ TEST(Completion, OffersTheOptionsFilesForTwoNamesThenTheSwitches) {
       {"duoscan --context 3 --timeout 9 old.bin new.bin ", switches},
       {"duoscan --rsh ssh --remote-duoscan bin/duoscan old.bin ", names},
       {"duoscan --timeout ", {}},
+      {"duoscan --bytes ", {}},
+      {"duoscan --ignore-initial 0:2 old.bin ", names},
       // --color takes its value only after "=": a word after it is a name.
       {"duoscan --color old.bin ", names},
       // After "--" every word is a name or a switch, one that begins with "--" too.
@@ -148,6 +151,95 @@ TEST(Completion, OffersTheOptionsFilesForTwoNamesThenTheSwitches) {
       EXPECT_NE(offer.options.find("-o nospace"), std::string::npos) << offer.options;
     }
   }
+}
+
+// An option as duoscan --help lists it: "--bytes=LIMIT" is {"--bytes", required},
+// "--map[=COLSxROWS]" {"--map", optional}.
+struct HelpOption {
+  std::string name;
+  enum Value { none, optional, required } value = none;
+};
+
+// The options duoscan --help lists, long and short, from the column of names: a line that
+// begins with "-" within the first columns, its names up to two blanks or the line's end,
+// one from the next by ", ".
+std::vector<HelpOption> help_options() {
+  e2e::RunRequest asked;
+  asked.arguments = {"--help"};
+  e2e::RunResult help = e2e::run_duoscan(asked);
+  EXPECT_EQ(help.exit_status, 0);
+  std::vector<HelpOption> options;
+  for (const std::string& line : lines_of(help.output)) {
+    std::size_t start = line.find_first_not_of(' ');
+    // The text of an option that goes on in a line of its own starts much further right;
+    // a blank line has no start (npos).
+    if (start > 8 || line[start] != '-') continue;
+    std::string names = line.substr(start, line.find("  ", start) - start);
+    std::size_t at = 0;
+    while (at < names.size()) {
+      std::size_t end = names.find(", ", at);
+      if (end == std::string::npos) end = names.size();
+      std::string name = names.substr(at, end - at);
+      HelpOption option;
+      std::size_t value = name.find_first_of("[=");
+      if (value != std::string::npos) {
+        option.value = name[value] == '[' ? HelpOption::optional : HelpOption::required;
+        name.resize(value);
+      }
+      option.name = name;
+      options.push_back(option);
+      at = end + 2;
+    }
+    // A short option takes a value when its long form does: "-n, --bytes=LIMIT".
+    for (std::size_t i = options.size() - 1; i > 0 && options[i - 1].name.size() == 2; --i) {
+      if (options[i].value != HelpOption::none) options[i - 1].value = options[i].value;
+    }
+  }
+  return options;
+}
+
+// The completion offers the long options --help lists, and only those (so the hidden
+// ones stay out): an option whose value is required with its "=", one that takes none
+// without; one whose value is optional either way.
+TEST(Completion, OffersEveryLongOptionTheHelpLists) {
+  e2e::TempDir dir;
+  std::vector<HelpOption> listed = help_options();
+  ASSERT_GT(listed.size(), 10u);
+  std::set<std::string> offered_names;
+  for (const std::string& word : offers(dir, "duoscan --").words) {
+    offered_names.insert(word.ends_with('=') ? word.substr(0, word.size() - 1) : word);
+    if (word == "--") continue;
+    for (const HelpOption& option : listed) {
+      if (word == option.name) {
+        EXPECT_NE(option.value, HelpOption::required) << word;
+      } else if (word == option.name + "=") {
+        EXPECT_NE(option.value, HelpOption::none) << word;
+      }
+    }
+  }
+  std::set<std::string> listed_names;
+  for (const HelpOption& option : listed) {
+    if (option.name.starts_with("--")) listed_names.insert(option.name);
+  }
+  EXPECT_EQ(offered_names, listed_names);
+}
+
+// An option whose value is required takes the next word for it when written apart from
+// it, as the command line reads it: that word is not one of the two names.
+TEST(Completion, TheValueOfAnOptionWrittenApartIsNotAName) {
+  e2e::TempDir dir;
+  dir.make_file("old.bin", "a");
+  dir.make_file("new.bin", "b");
+  const std::set<std::string> names = {"old.bin", "new.bin"};
+  std::size_t with_values = 0;
+  for (const HelpOption& option : help_options()) {
+    if (option.value != HelpOption::required) continue;
+    ++with_values;
+    SCOPED_TRACE(option.name);
+    EXPECT_EQ(offers(dir, "duoscan " + option.name + " 1 old.bin ").words, names);
+    EXPECT_EQ(offers(dir, "duoscan old.bin " + option.name + " 1 ").words, names);
+  }
+  EXPECT_GE(with_values, 8u);
 }
 
 // bash-completion finds the file where the install puts it, by the command's name.
