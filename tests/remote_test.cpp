@@ -251,6 +251,46 @@ TEST_F(RemoteTest, TheClassicReportShowsTheNamesAsGiven) {
   EXPECT_EQ(result.errors, "");
 }
 
+// The local file is digested from its start while the other end starts, before the range
+// is known. Those digests stand only for the blocks they were taken of: where the range's
+// blocks lie elsewhere, another block of the same bytes must not pass for them.
+TEST_F(RemoteTest, BlocksDigestedBeforeTheRangeIsKnownStandOnlyForThemselves) {
+  const std::string block = noise(4 * mib, 12);
+  std::string changed = block;
+  changed[1000] ^= 0x5a;
+  const std::string same(4 * mib, 'a');
+  struct Case {
+    const char* name;
+    std::string one;
+    std::string two;
+    std::vector<std::string> switches;
+  };
+  const Case cases[] = {
+      // The first block of one.bin is the second one of two.bin.
+      {"from the second block", block + changed, block + block, {"/S:4194304"}},
+      // From offset 1 the first block of one.bin reads as that of two.bin does from 0.
+      {"from an offset that is no block's", same + "b", "?" + same, {"/S:1"}},
+      {"a skip that is no block's", same + "b", "?" + same, {"-i", "1:1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.make_file("one.bin", c.one);
+    dir.make_file("two.bin", c.two);
+    std::string one = dir.path_of("one.bin");
+    std::string two = dir.path_of("two.bin");
+    std::vector<std::string> local_arguments = {"--format=ranges", one, two};
+    local_arguments.insert(local_arguments.end(), c.switches.begin(), c.switches.end());
+    RunResult local = run_to_its_end(request(local_arguments));
+    std::vector<std::string> words = {one, server->remote(two)};
+    words.insert(words.end(), c.switches.begin(), c.switches.end());
+    RunResult remote = run_remote({"--format=ranges"}, words);
+    EXPECT_NE(local.output, "") << "the pair must differ in its range";
+    EXPECT_EQ(remote.exit_status, local.exit_status);
+    EXPECT_EQ(remote.errors, local.errors);
+    EXPECT_EQ(remote.output, local.output);
+  }
+}
+
 // Names that a shell would split, expand, run or read as an option: each reaches the
 // server as the name it is, so the remote file is found and equals its local copy.
 TEST_F(RemoteTest, EveryNameReachesTheServerAsItIs) {

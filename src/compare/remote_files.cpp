@@ -51,8 +51,68 @@ RemoteFileLayer::RemoteFileLayer(RemoteSettings settings) : settings_(std::move(
 
 RemoteFileLayer::~RemoteFileLayer() {
   for (auto& handle : handles_) {
+    stop_early(*handle);
     if (handle->open && handle->fd >= 0) platform::close_file(handle->fd);
   }
+}
+
+void RemoteFileLayer::digest_early() {
+  if (started_) return;
+  for (auto& handle : handles_) {
+    if (!handle->open || handle->fd < 0 || handle->early) continue;
+    auto early = std::make_unique<EarlyDigests>();
+    early->digester = std::make_unique<BlockDigester>(handle->fd, handle->length);
+    early->length = handle->length;
+    if (early->thread.start(digest_early_on, early.get())) handle->early = std::move(early);
+  }
+}
+
+void RemoteFileLayer::digest_early_on(void* argument) {
+  auto& early = *static_cast<EarlyDigests*>(argument);
+  const std::int64_t size = level_sizes[0];
+  // As many as one ask may take: the digests are kept until the blocks are asked for.
+  std::int64_t blocks = std::min(align_up(early.length, size) / size, remote::max_digest_count);
+  auto go_on = [&early] { return !early.stop; };
+  while (!early.stop && static_cast<std::int64_t>(early.digests.size()) < blocks) {
+    auto done = static_cast<std::int64_t>(early.digests.size());
+    BlockDigester::Result result = early.digester->digests(
+        done * size, size, std::min(first_span_blocks, blocks - done), go_on);
+    // Those before a failed read only: the ask of that block reads it again and tells it.
+    early.digests.insert(early.digests.end(), result.digests.begin(), result.digests.end());
+    if (result.error != 0) break;
+  }
+}
+
+void RemoteFileLayer::stop_early(Handle& file) {
+  if (!file.early) return;
+  file.early->stop = true;
+  file.early->thread.join();
+}
+
+BlockDigester::Result RemoteFileLayer::local_digests(Source& source, const Ask& ask) {
+  const std::int64_t size = level_sizes[0];
+  BlockDigester::Result result;
+  std::int64_t taken = 0;
+  if (ask.block_size == size && ask.offset % size == 0) {
+    std::int64_t first = ask.offset / size;
+    for (; taken < ask.count && first + taken < static_cast<std::int64_t>(source.early.size());
+         ++taken) {
+      const remote::Digest& digest = source.early[static_cast<std::size_t>(first + taken)];
+      result.digests.push_back(digest);
+      // Counted as the other end's are: a block of data that is not the zero block.
+      if (digest == remote::zero_digest(0)) continue;
+      std::int64_t start = ask.offset + taken * size;
+      result.bytes_read += std::clamp<std::int64_t>(source.handle->length - start, 0, size);
+    }
+  }
+  if (taken == ask.count) return result;
+  BlockDigester::Result rest = source.digester->digests(ask.offset + taken * ask.block_size,
+                                                        ask.block_size, ask.count - taken);
+  result.digests.insert(result.digests.end(), rest.digests.begin(), rest.digests.end());
+  result.bytes_read += rest.bytes_read;
+  result.error = rest.error;
+  result.error_offset = rest.error_offset;
+  return result;
 }
 
 platform::OpenResult RemoteFileLayer::open(const std::string& name, platform::OpenAs as) {
@@ -65,6 +125,8 @@ platform::OpenResult RemoteFileLayer::open(const std::string& name, platform::Op
       handle->link = std::move(parked->second);
       parked_.erase(parked);
     } else {
+      // The local file is digested while the other end starts.
+      digest_early();
       handle->link = std::make_unique<RemoteLink>(settings_, *remote);
       if (!handle->link->open()) {
         cause_ = handle->link->cause();
@@ -102,6 +164,7 @@ void RemoteFileLayer::close(int fd) {
   Handle& file = handle(fd);
   if (!file.open) return;
   file.open = false;
+  stop_early(file);
   if (file.fd >= 0) platform::close_file(file.fd);
   file.fd = -1;
   if (!file.link) return;
@@ -139,8 +202,15 @@ bool RemoteFileLayer::start() {
     if (!handle->open || side == 2) continue;
     Source& source = sources_[side++];
     source.handle = handle.get();
-    if (!handle->link)
+    if (handle->link) continue;
+    stop_early(*handle);
+    if (handle->early) {
+      source.digester = std::move(handle->early->digester);
+      source.early = std::move(handle->early->digests);
+      handle->early.reset();
+    } else {
       source.digester = std::make_unique<BlockDigester>(handle->fd, handle->length);
+    }
   }
   if (side != 2) {
     fault_ = Fault{0, EBADF, "two files must be open"};
@@ -213,8 +283,7 @@ RemoteFileLayer::Answer RemoteFileLayer::take(int side, std::int64_t id) {
       if (error != 0) throw SideFault{side, error, ""};
       check_arrived(side, ask, arrived);
     } else {
-      BlockDigester::Result result =
-          source.digester->digests(ask.offset, ask.block_size, ask.count);
+      BlockDigester::Result result = local_digests(source, ask);
       if (result.error != 0) throw SideFault{side, result.error, ""};
       if (ask.block_size == level_sizes[0]) bytes_digested_ += result.bytes_read;
       answer.digests = std::move(result.digests);

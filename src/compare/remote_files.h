@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -19,6 +20,7 @@
 #include "compare/file_access.h"
 #include "compare/remote_link.h"
 #include "compare/remote_name.h"
+#include "platform/thread.h"
 
 namespace compare {
 
@@ -45,6 +47,16 @@ class RemoteFileLayer final : public FileLayer {
                                   std::int64_t range_start) override;
 
  private:
+  // A local file's first-level digests from its start, taken on a thread of their own
+  // while the other end is started, before the range is known; they serve the asks of
+  // blocks that are these.
+  struct EarlyDigests {
+    std::unique_ptr<BlockDigester> digester;
+    std::int64_t length = 0;
+    std::atomic<bool> stop{false};
+    std::vector<remote::Digest> digests;
+    platform::Thread thread;  // last: ended first
+  };
   struct Handle {
     std::string name;
     int fd = -1;  // of a local file
@@ -55,6 +67,7 @@ class RemoteFileLayer final : public FileLayer {
     // it reads; -1: not told.
     std::int64_t base = 0;
     std::int64_t reads_to = -1;
+    std::unique_ptr<EarlyDigests> early;  // of a local file
   };
   // What a source is asked for: digests of blocks, or bytes.
   struct Ask {
@@ -73,6 +86,7 @@ class RemoteFileLayer final : public FileLayer {
   struct Source {
     Handle* handle = nullptr;
     std::unique_ptr<BlockDigester> digester;  // local
+    std::vector<remote::Digest> early;        // first-level digests from the file's start
     std::int64_t next_id = 0;
     std::deque<std::pair<std::int64_t, Ask>> waiting;  // asked, not yet answered
     std::map<std::int64_t, Answer> answered;           // answered before they were needed
@@ -100,6 +114,12 @@ class RemoteFileLayer final : public FileLayer {
   };
 
   Handle& handle(int fd) { return *handles_.at(static_cast<std::size_t>(fd)); }
+  // Starts digesting the local files open now, while a remote end is started.
+  void digest_early();
+  static void digest_early_on(void* argument);
+  static void stop_early(Handle& file);
+  // The digests of a local file, those taken early first.
+  BlockDigester::Result local_digests(Source& source, const Ask& ask);
   // Sets up the two sources from the files open now; false on a fault.
   bool start();
   std::int64_t submit(int side, const Ask& ask);
