@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "device/text.h"
 #include "platform/unsafe_characters.h"
 #include "platform/verify.h"
+#include "report/counting_digits.h"
 
 namespace report {
 
@@ -49,6 +51,27 @@ std::size_t put_byte_digits(unsigned char v, char* out) {
   return static_cast<std::size_t>(byte_digits[v][3]);
 }
 
+// The two upper-case hexadecimal digits of each byte value, the first in the lower byte.
+constexpr std::array<std::uint64_t, 256> make_hex_pairs() {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned v = 0; v < 256; ++v)
+    table[v] = static_cast<std::uint64_t>(device::hex_digit(v >> 4)) |
+               static_cast<std::uint64_t>(device::hex_digit(v & 15)) << 8;
+  return table;
+}
+constexpr std::array<std::uint64_t, 256> hex_pairs = make_hex_pairs();
+
+// The blanks and the line end of a plain line's last 7 bytes, " x1 x2\n", the first byte
+// in the lowest.
+constexpr std::uint64_t plain_tail_fixed =
+    std::uint64_t{' '} | std::uint64_t{' '} << 24 | std::uint64_t{'\n'} << 48;
+
+// Stores the 8 bytes of a word, the lowest first.
+void store_word(char* at, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  std::memcpy(at, &word, sizeof word);
+}
+
 template <std::size_t size>
 std::size_t put_literal(const char (&text)[size], char* out) {
   std::memcpy(out, text, size - 1);
@@ -66,48 +89,6 @@ void append_number(std::int64_t n, std::string& out) {
   }
 }
 
-// The digits of an offset that goes up by one line after line, kept as text: a step
-// changes the last digit, and only one step in base does more.
-template <unsigned base>
-class CountingDigits {
- public:
-  explicit CountingDigits(std::int64_t n) {
-    char digits[device::number_text_room];
-    std::size_t count = base == 10 ? put_decimal(n, digits) : device::hex_text(n, digits);
-    start_ = room - count;
-    std::memcpy(text_ + start_, digits, count);
-  }
-  const char* data() const { return text_ + start_; }
-  std::size_t size() const { return room - start_; }
-  // Writes the digits at out and returns their count. Whole 16 bytes are copied while
-  // they fit in the room after the digits (most offsets), the bytes past them written
-  // over by what follows.
-  std::size_t put(char* out) const {
-    if (size() <= 16) {
-      std::memcpy(out, text_ + start_, 16);
-    } else {
-      std::memcpy(out, text_ + start_, size());
-    }
-    return size();
-  }
-  void next() {
-    constexpr char top = base == 10 ? '9' : 'F';
-    for (std::size_t i = room; i-- > start_;) {
-      if (text_[i] != top) {
-        text_[i] = base == 16 && text_[i] == '9' ? 'A' : static_cast<char>(text_[i] + 1);
-        return;
-      }
-      text_[i] = '0';
-    }
-    text_[--start_] = '1';
-  }
-
- private:
-  static constexpr std::size_t room = 24;
-  // The digits end at room; 16 bytes of slack after them take a whole 16-byte copy.
-  char text_[room + 16] = {};
-  std::size_t start_ = room;
-};
 // A length not known (a stream that was not read to its end) is null.
 void append_length(std::int64_t length, std::string& out) {
   if (length < 0) {
@@ -257,44 +238,44 @@ void Listing::put_run(std::int64_t offset, const unsigned char* x1, const unsign
     run_last_ = offset + count - 1;
     return;
   }
-  CountingDigits<10> decimal(offset);
   std::int64_t i = 0;
-  if (format_ == Format::plain) {
-    CountingDigits<16> hex(offset);
-    while (i < count) {
-      std::int64_t end = lines_that_fit(i, count);
-      char* p = buffer_.data() + used_;
-      for (; i < end; ++i) {
-        p += decimal.put(p);
-        *p++ = ' ';
-        p += hex.put(p);
-        p[0] = ' ';
-        p[1] = device::hex_digit(x1[i] >> 4);
-        p[2] = device::hex_digit(x1[i] & 15);
-        p[3] = ' ';
-        p[4] = device::hex_digit(x2[i] >> 4);
-        p[5] = device::hex_digit(x2[i] & 15);
-        p[6] = '\n';
-        p += 7;
-        decimal.next();
-        hex.next();
-      }
-      used_ = static_cast<std::size_t>(p - buffer_.data());
-    }
-    return;
-  }
   while (i < count) {
     std::int64_t end = lines_that_fit(i, count);
     char* p = buffer_.data() + used_;
-    for (; i < end; ++i) {
-      p += put_literal("{\"offset\":", p);
-      p += decimal.put(p);
-      p += put_literal(",\"file1\":", p);
-      p += put_byte_digits(x1[i], p);
-      p += put_literal(",\"file2\":", p);
-      p += put_byte_digits(x2[i], p);
-      p += put_literal("}\n", p);
-      decimal.next();
+    while (i < end) {
+      // The counters are copies that nothing else can reach, so that they stay in registers
+      // while the lines are stored; each stretch ends before their last eight digits carry.
+      const CountingDigits<10> decimal_from(offset + i);
+      CountingDigits<10> decimal = decimal_from;
+      std::int64_t stop = std::min(end, i + decimal.lines_left());
+      if (format_ == Format::plain) {
+        const CountingDigits<16> hex_from(offset + i);
+        CountingDigits<16> hex = hex_from;
+        stop = std::min(stop, i + hex.lines_left());
+        for (;;) {
+          p += decimal.put(p);
+          *p++ = ' ';
+          p += hex.put(p);
+          // " x1 x2\n" and a byte the next line writes over.
+          store_word(p, plain_tail_fixed | hex_pairs[x1[i]] << 8 | hex_pairs[x2[i]] << 32);
+          p += 7;
+          if (++i == stop) break;
+          decimal.next();
+          hex.next();
+        }
+      } else {
+        for (;;) {
+          p += put_literal("{\"offset\":", p);
+          p += decimal.put(p);
+          p += put_literal(",\"file1\":", p);
+          p += put_byte_digits(x1[i], p);
+          p += put_literal(",\"file2\":", p);
+          p += put_byte_digits(x2[i], p);
+          p += put_literal("}\n", p);
+          if (++i == stop) break;
+          decimal.next();
+        }
+      }
     }
     used_ = static_cast<std::size_t>(p - buffer_.data());
   }

@@ -317,6 +317,46 @@ TEST(ListingRunTest, ARunWholeIsItsDifferencesOneByOne) {
   EXPECT_EQ(sink.bytes, "255 FF 01 A1\n256 100 02 B2\n257 101 03 C3\n");
 }
 
+// Where the last eight digits of an offset carry, in either base, a run goes on with the
+// digits before them.
+TEST(ListingRunTest, LinesGoOnWhereTheLastEightDigitsCarry) {
+  struct RunCase {
+    std::int64_t start;
+    const char* plain;
+    const char* json;
+  };
+  const RunCase cases[] = {
+      {99999998, "99999998 5F5E0FE 01 A1\n99999999 5F5E0FF 02 B2\n100000000 5F5E100 FF 00\n",
+       "{\"offset\":99999998,\"file1\":1,\"file2\":161}\n"
+       "{\"offset\":99999999,\"file1\":2,\"file2\":178}\n"
+       "{\"offset\":100000000,\"file1\":255,\"file2\":0}\n"},
+      {999999998, "999999998 3B9AC9FE 01 A1\n999999999 3B9AC9FF 02 B2\n1000000000 3B9ACA00 FF 00\n",
+       "{\"offset\":999999998,\"file1\":1,\"file2\":161}\n"
+       "{\"offset\":999999999,\"file1\":2,\"file2\":178}\n"
+       "{\"offset\":1000000000,\"file1\":255,\"file2\":0}\n"},
+      {4294967294,
+       "4294967294 FFFFFFFE 01 A1\n4294967295 FFFFFFFF 02 B2\n4294967296 100000000 FF 00\n",
+       nullptr},
+  };
+  const unsigned char x1[] = {1, 2, 255};
+  const unsigned char x2[] = {0xA1, 0xB2, 0};
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.start);
+    for (Format format : {Format::plain, Format::json}) {
+      const char* expected = format == Format::plain ? c.plain : c.json;
+      if (expected == nullptr) continue;
+      device::StringSink sink;
+      Listing listing(format, sink);
+      listing.put_run(c.start, x1, x2, 3);
+      listing.put_end({});
+      std::string lines = sink.bytes;
+      // The JSON summary line is not the run's.
+      if (format == Format::json) lines.resize(lines.find("{\"summary\""));
+      EXPECT_EQ(lines, expected);
+    }
+  }
+}
+
 TEST(ListingRunTest, TheUnlistedOffsetIsLeftOutOfARun) {
   device::StringSink sink;
   Listing ranges(Format::ranges, sink);
