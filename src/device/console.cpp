@@ -3,6 +3,7 @@
 #include "device/screen.h"
 #include "device/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -167,6 +168,24 @@ char* Console::put_plain_line_layout(std::string_view layout) {
   std::size_t at = buffer_.size();
   buffer_.append(layout);
   ++lines_put_;
+  return buffer_.data() + at;
+}
+
+char* Console::put_plain_line_layouts(std::string_view layout, std::int64_t& count) {
+  platform::verify(!layout.empty() && layout.size() <= longest_layout && count > 0);
+  if (buffer_.size() >= flush_size) send();
+  std::size_t at = buffer_.size();
+  // Each layout begins below flush_size, as when each is flushed before.
+  auto fit = static_cast<std::int64_t>((flush_size - 1 - at) / layout.size()) + 1;
+  count = std::min(count, fit);
+  buffer_.append(layout);
+  // The copies double from the first.
+  for (auto made = std::int64_t{1}; made < count;) {
+    std::int64_t more = std::min(made, count - made);
+    buffer_.append(buffer_, at, static_cast<std::size_t>(more) * layout.size());
+    made += more;
+  }
+  lines_put_ += count;
   return buffer_.data() + at;
 }
 

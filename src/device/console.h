@@ -52,6 +52,9 @@ class Console {
   // where the layout now stands, valid until the next call. A longer layout fails a check.
   bool plain_line_ready() const { return screen_ == nullptr && column_ == Column::first(); }
   char* put_plain_line_layout(std::string_view layout);
+  // The same for up to count lines of one layout, one after the other: count becomes how
+  // many were put (at least one), as many as put one by one before the buffer goes out.
+  char* put_plain_line_layouts(std::string_view layout, std::int64_t& count);
 
   // The column at which the next character goes.
   Column column() const;

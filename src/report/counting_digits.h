@@ -29,17 +29,31 @@ class CountingDigits {
 
   // Writes the digits at out (upper-case hexadecimal) and returns their count.
   std::size_t put(char* out) const {
-    std::uint64_t text = as_text(low_);
+    std::uint64_t text = last_eight();
     if (high_size_ == 0) {
       // Leading zeros are left out; a value of 0 keeps its last digit.
-      std::uint64_t digits = low_ ^ (ones * bias);
-      std::size_t zeros = static_cast<std::size_t>(std::countl_zero(digits | 1)) / 8;
+      std::size_t zeros = leading_zeros();
       store(out, text >> (8 * zeros));
       return 8 - zeros;
     }
     std::memcpy(out, high_text_, sizeof high_text_);
     store(out + high_size_, text);
     return high_size_ + 8;
+  }
+
+  // The last eight digits as text, leading zeros included, the first in the lowest byte.
+  std::uint64_t last_eight() const { return as_text(low_); }
+  // How many of the last eight digits are leading zeros: at most 7, a value of 0 keeping
+  // its last digit; without regard to the digits before them.
+  std::size_t leading_zeros() const {
+    std::uint64_t digits = low_ ^ (ones * bias);
+    return static_cast<std::size_t>(std::countl_zero(digits | 1)) / 8;
+  }
+
+  // Stores the 8 bytes of a word at at, the lowest first.
+  static void store(char* at, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(at, &word, sizeof word);
   }
 
   // The lines this value and the ones after it can put before next would carry past the
@@ -69,11 +83,6 @@ class CountingDigits {
       digits += letters * ('A' - '9' - 1);
     }
     return __builtin_bswap64(digits + ones * '0');
-  }
-
-  static void store(char* at, std::uint64_t text) {
-    if constexpr (std::endian::native == std::endian::big) text = __builtin_bswap64(text);
-    std::memcpy(at, &text, sizeof text);
   }
 
   void set(std::int64_t n) {

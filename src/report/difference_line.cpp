@@ -9,6 +9,7 @@
 
 #include "device/text.h"
 #include "platform/verify.h"
+#include "report/counting_digits.h"
 
 namespace report {
 
@@ -244,6 +245,75 @@ void put_difference_line(device::Console& console, std::int64_t offset, unsigned
     put_fixed_layout(console, offset, byte_fields[x1], byte_fields[x2]);
   } else {
     put_pieces(console, offset, x1, x2);
+  }
+}
+
+namespace {
+
+// The fixed layouts of count lines from offset on, offset + count at most fixed_layout_limit
+// and no byte 0 among them, as many at a time as the console takes. The offset's digits are
+// counted up from line to line.
+void put_fixed_layouts(device::Console& console, std::int64_t offset, const unsigned char* x1,
+                       const unsigned char* x2, std::int64_t count) {
+  constexpr std::string_view layout(fixed_layout, sizeof fixed_layout - 1);
+  while (count > 0) {
+    std::int64_t put = count;
+    char* line = console.put_plain_line_layouts(layout, put);
+    // Copies that nothing else reaches stay in registers while the lines are stored. Below
+    // fixed_layout_limit the decimal digits never carry past the last eight, and there are
+    // at most 7 hexadecimal ones.
+    const CountingDigits<10> decimal_from(offset);
+    CountingDigits<10> decimal = decimal_from;
+    const CountingDigits<16> hex_from(offset);
+    CountingDigits<16> hex = hex_from;
+    for (std::int64_t i = 0;; line += layout.size()) {
+      // Leading zeros as blanks; the hex digits left-aligned, blanks after them.
+      std::uint64_t zeros = 8 * decimal.leading_zeros();
+      std::uint64_t blanks = (std::uint64_t{1} << zeros) - 1;
+      decimal.store(line + fixed_column::offset_end - 8,
+                    (decimal.last_eight() & ~blanks) | (bytes_of(' ') & blanks));
+      zeros = 8 * hex.leading_zeros();
+      hex.store(line + fixed_column::offset_hex, hex.last_eight() >> zeros | bytes_of(' ')
+                                                                                 << (64 - zeros));
+      const ByteFields& f1 = byte_fields[x1[i]];
+      const ByteFields& f2 = byte_fields[x2[i]];
+      std::memcpy(line + fixed_column::decimal1, f1.decimal, sizeof f1.decimal);
+      std::memcpy(line + fixed_column::decimal2, f2.decimal, sizeof f2.decimal);
+      std::memcpy(line + fixed_column::hex1, f1.hex, sizeof f1.hex);
+      std::memcpy(line + fixed_column::hex2, f2.hex, sizeof f2.hex);
+      line[fixed_column::character1] = f1.character;
+      line[fixed_column::character2] = f2.character;
+      if (++i == put) break;
+      decimal.next();
+      hex.next();
+    }
+    offset += put;
+    x1 += put;
+    x2 += put;
+    count -= put;
+  }
+}
+
+}  // namespace
+
+void put_difference_lines(device::Console& console, std::int64_t offset, const unsigned char* x1,
+                          const unsigned char* x2, std::int64_t count) {
+  std::int64_t i = 0;
+  while (i < count) {
+    // The lines from i on that the fixed layout fits, up to a byte 0.
+    std::int64_t end = i;
+    if (offset + i >= 0 && offset + i < fixed_layout_limit && console.plain_line_ready()) {
+      std::int64_t last = std::min(count, fixed_layout_limit - offset);
+      while (end < last && x1[end] != 0 && x2[end] != 0)
+        ++end;
+    }
+    if (end == i) {
+      put_difference_line(console, offset + i, x1[i], x2[i]);
+      ++i;
+      continue;
+    }
+    put_fixed_layouts(console, offset + i, x1 + i, x2 + i, end - i);
+    i = end;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/string_sink_test_support.h"
@@ -127,6 +128,116 @@ TEST(DifferenceLineTest, DroppedNulLeavesRoomForTheLastPiece) {
   EXPECT_EQ(
       line_of(1000000000, 0, 49),
       "OFFSET::%1000000000\xfaHex 3B9ACA00    Dec   0 <>  49    Hex  0 <> 31    Char  <> 1\r\n");
+}
+
+// The lines of a run put together, as a console takes them.
+std::string lines_of(std::string_view before, std::int64_t offset,
+                     const std::vector<unsigned char>& x1, const std::vector<unsigned char>& x2) {
+  device::StringSink sink;
+  {
+    device::Console console(sink);
+    console.put_text(before);
+    put_difference_lines(console, offset, x1.data(), x2.data(),
+                         static_cast<std::int64_t>(x1.size()));
+  }
+  return sink.bytes;
+}
+
+TEST(DifferenceLinesTest, ARunCountsItsOffsetsAcrossEveryCarry) {
+  struct Case {
+    std::int64_t start;
+    std::vector<unsigned char> x1;
+    std::vector<unsigned char> x2;
+    const char* before;  // put on the line first
+    const char* lines;
+  };
+  const Case cases[] = {
+      {8,
+       {'a', 'b', 'c'},
+       {'A', 'B', 'C'},
+       "",
+       "OFFSET::       8\xfaHex 8          Dec  97 <>  65    Hex 61 <> 41    Char a <> A\r\n"
+       "OFFSET::       9\xfaHex 9          Dec  98 <>  66    Hex 62 <> 42    Char b <> B\r\n"
+       "OFFSET::      10\xfaHex A          Dec  99 <>  67    Hex 63 <> 43    Char c <> C\r\n"},
+      {98,
+       {'a', 'b', 'c'},
+       {'A', 'B', 'C'},
+       "",
+       "OFFSET::      98\xfaHex 62         Dec  97 <>  65    Hex 61 <> 41    Char a <> A\r\n"
+       "OFFSET::      99\xfaHex 63         Dec  98 <>  66    Hex 62 <> 42    Char b <> B\r\n"
+       "OFFSET::     100\xfaHex 64         Dec  99 <>  67    Hex 63 <> 43    Char c <> C\r\n"},
+      {14,
+       {'a', 'b', 'c'},
+       {'A', 'B', 'C'},
+       "",
+       "OFFSET::      14\xfaHex E          Dec  97 <>  65    Hex 61 <> 41    Char a <> A\r\n"
+       "OFFSET::      15\xfaHex F          Dec  98 <>  66    Hex 62 <> 42    Char b <> B\r\n"
+       "OFFSET::      16\xfaHex 10         Dec  99 <>  67    Hex 63 <> 43    Char c <> C\r\n"},
+      // Nine digits: the offset gets its "%".
+      {99999998,
+       {'a', 'b', 'c'},
+       {'A', 'B', 'C'},
+       "",
+       "OFFSET::99999998\xfaHex 5F5E0FE    Dec  97 <>  65    Hex 61 <> 41    Char a <> A\r\n"
+       "OFFSET::99999999\xfaHex 5F5E0FF    Dec  98 <>  66    Hex 62 <> 42    Char b <> B\r\n"
+       "OFFSET::%100000000\xfaHex 5F5E100    Dec  99 <>  67    Hex 63 <> 43    Char c <> C\r\n"},
+      // Ten digits: the last piece starts a new line.
+      {999999999,
+       {'a', 'b'},
+       {'A', 'B'},
+       "",
+       "OFFSET::%999999999\xfaHex 3B9AC9FF    Dec  97 <>  65    Hex 61 <> 41    Char a <> A\r\n"
+       "OFFSET::%1000000000\xfaHex 3B9ACA00    Dec  98 <>  66    Hex 62 <> 42    Char b <> "
+       "\r\nB\r\n"},
+      // A byte 0 is not written, on its line only.
+      {5,
+       {'a', 0, 'c'},
+       {'A', 'B', 0},
+       "",
+       "OFFSET::       5\xfaHex 5          Dec  97 <>  65    Hex 61 <> 41    Char a <> A\r\n"
+       "OFFSET::       6\xfaHex 6          Dec   0 <>  66    Hex  0 <> 42    Char  <> B\r\n"
+       "OFFSET::       7\xfaHex 7          Dec  99 <>   0    Hex 63 <>  0    Char c <> \r\n"},
+      // The first line goes on from the text before it; the next one starts its own.
+      {5,
+       {'a', 'b'},
+       {'A', 'B'},
+       "xx",
+       "xxOFFSET::       5\xfaHex 5          Dec  97 <>  65    Hex 61 <> 41    Char a <> A\r\n"
+       "OFFSET::       6\xfaHex 6          Dec  98 <>  66    Hex 62 <> 42    Char b <> B\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    EXPECT_EQ(lines_of(c.before, c.start, c.x1, c.x2), c.lines);
+  }
+}
+
+// Runs longer than the console sends at once, from every place in a send: the lines and
+// the count of lines put are those of the lines put one by one.
+TEST(DifferenceLinesTest, ALongRunIsItsLinesOneByOne) {
+  for (std::int64_t start : {0, 1000, 65530, 99995000}) {
+    SCOPED_TRACE(start);
+    std::vector<unsigned char> x1(5000), x2(5000);
+    for (std::size_t i = 0; i < x1.size(); ++i) {
+      x1[i] = static_cast<unsigned char>(i * 7);
+      x2[i] = static_cast<unsigned char>(i * 7 + 1);
+    }
+    device::StringSink whole_sink;
+    device::StringSink single_sink;
+    device::Console whole(whole_sink);
+    device::Console single(single_sink);
+    for (std::int64_t split : {std::int64_t{1}, std::int64_t{1700}, std::int64_t{5000}}) {
+      put_difference_lines(whole, start, x1.data(), x2.data(), split);
+      put_difference_lines(whole, start + split, x1.data() + split, x2.data() + split,
+                           5000 - split);
+      for (std::size_t i = 0; i < x1.size(); ++i)
+        put_difference_line(single, start + static_cast<std::int64_t>(i), x1[i], x2[i]);
+    }
+    EXPECT_EQ(whole.lines_put(), single.lines_put());
+    whole.flush();
+    single.flush();
+    EXPECT_TRUE(whole_sink.bytes == single_sink.bytes);
+    EXPECT_EQ(whole_sink.bytes.size(), single_sink.bytes.size());
+  }
 }
 
 }  // namespace
