@@ -215,13 +215,18 @@ void ComparedFiles::read_window(Side side, std::int64_t offset) {
     return;
   }
   if (file.ahead.usable()) {
-    std::int64_t asked_ms = file.reader ? platform::steady_milliseconds() : 0;
+    const bool timed = file.reader || checks_;
+    std::int64_t asked_ms = timed ? platform::steady_milliseconds() : 0;
     platform::ReadResult ahead =
         layer_.read_at(file.fd, at, file.ahead.buffer(), file.ahead.fill_size());
     // Reads that come from memory are worth making beside the scan, as copying is what
     // they cost; a slow device's are left to the scan, whose read the kernel's own read
     // ahead already serves, so that a slow run keeps its pace.
-    if (file.reader) file.beside_slow = platform::steady_milliseconds() - asked_ms >= slow_read_ms;
+    if (timed) {
+      bool slow = platform::steady_milliseconds() - asked_ms >= slow_read_ms;
+      if (file.reader) file.beside_slow = slow;
+      if (checks_ && !slow && checks_->slow()) checks_->resume();
+    }
     if (ahead.error == 0) {
       check_not_cut(side, offset, ahead.count);
       file.window = file.ahead.filled(at, ahead.count);
@@ -245,6 +250,39 @@ void ComparedFiles::read_beside() {
     file.reader = std::make_unique<ReaderThread>(layer_);
     file.ahead = ReadAhead(file.ahead.size() / 2, window_size);
   }
+  checks_wanted_ = true;
+}
+
+void ComparedFiles::show_bytes_near_differences() {
+  checks_wanted_ = false;
+  checks_.reset();
+}
+
+std::int64_t ComparedFiles::checked_end(std::int64_t offset, std::int64_t data_end) {
+  if (!checks_wanted_) return offset;
+  const File& one = file(Side::file1);
+  const File& two = file(Side::file2);
+  if (!checks_) {
+    // Files of known lengths only: a check reads nothing past them.
+    if (one.fd < 0 || two.fd < 0 || one.length < 0 || two.length < 0) return offset;
+    checks_ = std::make_unique<StretchChecks>(layer_, StretchChecks::File{one.fd, one.skip},
+                                              StretchChecks::File{two.fd, two.skip}, offset);
+    if (!checks_->running()) {
+      // No thread to be had: the scan reads every window, as before.
+      checks_.reset();
+      checks_wanted_ = false;
+      return offset;
+    }
+    // What the checks leave to the scan it reads on its own: a stretch read on another
+    // thread would have to travel to the scan's cache, which costs more than reading it
+    // where it is compared, and the memory of the second buffers is the checks'.
+    for (File& each : files_) {
+      drop_read_beside(each);
+      each.reader.reset();
+    }
+  }
+  std::int64_t limit = std::min({data_end, one.length, two.length, range_end_});
+  return checks_->equal_end(offset, limit, static_cast<std::int64_t>(window_size));
 }
 
 const unsigned char* ComparedFiles::take_read_beside(File& file, std::int64_t offset) {
@@ -291,6 +329,8 @@ void ComparedFiles::drop_read_beside(File& file) {
 void ComparedFiles::expect_range(std::int64_t start, std::int64_t end) {
   // The last window starts at end at most, and a read-ahead fill begins at a window.
   auto past = static_cast<std::int64_t>(window_size + ReadAhead::default_size);
+  // The last byte compared is end's.
+  range_end_ = end < std::numeric_limits<std::int64_t>::max() ? end + 1 : end;
   for (File& file : files_) {
     if (file.fd < 0 || file.stream) continue;
     layer_.will_read(file.fd, in_file(start, file.skip), in_file(in_file(end, past), file.skip));
@@ -298,6 +338,7 @@ void ComparedFiles::expect_range(std::int64_t start, std::int64_t end) {
 }
 
 void ComparedFiles::read_afresh() {
+  if (checks_) checks_->forget();
   for (File& file : files_) {
     // A read under way beside may have read the file as it was: it is not taken. It is
     // not waited for here, so that the scan goes on at once.
@@ -341,6 +382,7 @@ std::int64_t ComparedFiles::equal_windows(std::int64_t offset) {
   // Back in the offsets of the scan.
   agreed = agreed > first.skip ? agreed - first.skip : 0;
   std::int64_t end = std::min(agreed, data_end);
+  if (end <= offset) end = std::min(checked_end(offset, data_end), data_end);
   return end > offset ? (end - offset) / static_cast<std::int64_t>(window_size) : 0;
 }
 
@@ -356,6 +398,8 @@ std::int64_t ComparedFiles::hole_end(File& file, std::int64_t offset) {
 }
 
 void ComparedFiles::close_all() {
+  // Never a descriptor closed under a check.
+  checks_.reset();
   for (File& file : files_) {
     // Never a descriptor closed under a read.
     drop_read_beside(file);

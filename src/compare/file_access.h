@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "compare/read_ahead.h"
 #include "compare/reader_thread.h"
 #include "compare/stream_window.h"
+#include "compare/stretch_checks.h"
 #include "platform/coordinates.h"
 #include "platform/file.h"
 
@@ -179,7 +181,12 @@ class ComparedFiles {
   // compares the one before (the layer must take reads from another thread). Where no
   // thread or buffer can be had, the reads are made as before.
   // The read-ahead is then made of two buffers of half the size, which hold what one did.
+  // Threads beside also check stretches of both files ahead of the scan, which passes over
+  // those found equal without reading them (equal_windows).
   void read_beside();
+  // Windows passed over as equal have no bytes to show: a view that shows the bytes around
+  // each difference gets every window read. Told before the first read.
+  void show_bytes_near_differences();
   // A read of the scan's own that takes this long stops the reads beside until one is fast.
   static constexpr std::int64_t slow_read_ms = 3;
   // This many reads beside found unfinished in a row make the next fills_of_rest fills the
@@ -242,6 +249,10 @@ class ComparedFiles {
   // Waits for a read under way beside and drops it.
   void drop_read_beside(File& file);
 
+  // Where the stretches checked beside and found equal from offset on end (offset when
+  // none is known), up to data_end at most.
+  std::int64_t checked_end(std::int64_t offset, std::int64_t data_end);
+
   File& file(Side side) { return files_[static_cast<std::size_t>(side)]; }
   const File& file(Side side) const { return files_[static_cast<std::size_t>(side)]; }
   // Throws FileEnded when count bytes read at offset fall short of the window there.
@@ -253,6 +264,10 @@ class ComparedFiles {
 
   FileLayer& layer_;
   File files_[2];  // file 1, then file 2
+  bool checks_wanted_ = false;
+  std::unique_ptr<StretchChecks> checks_;  // made at the first window asked about
+  std::int64_t range_end_ =
+      std::numeric_limits<std::int64_t>::max();  // past it nothing is compared
   int open_error_ = 0;
   platform::FileKind open_kind_ = platform::FileKind::other;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -162,6 +163,83 @@ TEST(ReadBesideTest, AFailedReadIsToldAtAWindowOfTheFailingStretchAndNoneBeforeI
     // Reads that start before the failing offset succeed; the window that fails is one
     // whose own read starts inside the failing stretch.
     EXPECT_GE(failed_at, layer.failing_from);
+  }
+}
+
+// A walk as the scan makes it: windows passed over as equal hold the same bytes in both
+// files, each difference lies in a window read, and a change written after the checks
+// beside had read its stretch is seen once the files are to be read afresh.
+TEST(ReadBesideTest, WindowsPassedOverAsEqualAreEqualAndAChangeBeforeReadingAfreshIsSeen) {
+  SharedFilesLayer layer;
+  const std::int64_t size = (4 << 20) + 4321;
+  const std::string one = pattern(static_cast<std::size_t>(size), 3);
+  std::string two = one;
+  const std::int64_t differing[] = {123456, 2000000, 2000001, size - 10};
+  for (std::int64_t at : differing)
+    two[static_cast<std::size_t>(at)] ^= 0x11;
+  layer.set("a", one);
+  layer.set("b", two);
+  ComparedFiles files(layer);
+  files.read_beside();
+  ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
+  files.file_length(Side::file1);
+  files.file_length(Side::file2);
+  std::int64_t changed_at = -1;
+  std::vector<std::int64_t> found;
+  std::int64_t passed = 0;
+  for (std::int64_t offset = 0; offset < size;) {
+    if (offset >= 2500000 && changed_at < 0) {
+      // As after a wait for a key: written meanwhile, ahead of the scan, where the checks
+      // beside have had the time to read.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      changed_at = offset + 300000;
+      two[changed_at] = static_cast<char>(one[changed_at] ^ 0x40);
+      layer.set("b", two);
+      files.read_afresh();
+    }
+    ASSERT_EQ(files.zero_windows(offset), 0);
+    if (std::int64_t windows = files.equal_windows(offset); windows > 0) {
+      std::int64_t end = offset + windows * static_cast<std::int64_t>(window_size);
+      ASSERT_LE(end, size);
+      ASSERT_TRUE(one.compare(offset, end - offset, two, offset, end - offset) == 0)
+          << "passed over " << offset << ".." << end;
+      passed += end - offset;
+      offset = end;
+      continue;
+    }
+    files.read_window(Side::file1, offset);
+    files.read_window(Side::file2, offset);
+    for (std::size_t i = 0; i < window_size && offset + static_cast<std::int64_t>(i) < size; ++i) {
+      if (files.window(Side::file1)[i] != files.window(Side::file2)[i])
+        found.push_back(offset + static_cast<std::int64_t>(i));
+    }
+    offset += static_cast<std::int64_t>(window_size);
+  }
+  files.close_all();
+  std::vector<std::int64_t> expected(std::begin(differing), std::end(differing));
+  expected.push_back(changed_at);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_GT(passed, 0) << "no window was passed over";
+}
+
+// A view that shows the bytes around each difference has every window read.
+TEST(ReadBesideTest, NoWindowIsPassedOverWhereTheBytesNearDifferencesAreShown) {
+  SharedFilesLayer layer;
+  const std::string bytes = pattern(2 << 20, 3);
+  layer.set("a", bytes);
+  layer.set("b", bytes);
+  ComparedFiles files(layer);
+  files.read_beside();
+  files.show_bytes_near_differences();
+  ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
+  files.file_length(Side::file1);
+  files.file_length(Side::file2);
+  for (std::int64_t offset = 0; offset < (2 << 20); offset += 10000) {
+    ASSERT_EQ(files.zero_windows(offset), 0);
+    ASSERT_EQ(files.equal_windows(offset), 0) << offset;
+    files.read_window(Side::file1, offset);
+    files.read_window(Side::file2, offset);
   }
 }
 
