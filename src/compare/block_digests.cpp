@@ -12,8 +12,9 @@ namespace compare {
 namespace {
 
 // Blocks are read and digested in pieces of this size, which stay in the processor's
-// cache between the read and the digest.
-constexpr std::int64_t piece_size = std::int64_t{64} * 1024;
+// cache between the read and the digest. Twice as large reads no faster with many lanes,
+// and costs each lane its size again in memory.
+constexpr std::int64_t piece_size = std::int64_t{32} * 1024;
 // How often a lane asks whether to go on, within a block.
 constexpr std::int64_t asked_every = std::int64_t{1} << 20;
 // A request smaller than this is digested on the caller's thread: waking the helpers

@@ -169,32 +169,34 @@ class MemoryAsFile : public ::testing::Test {
 };
 
 TEST_F(MemoryAsFile, TheFirstBlockThatCannotBeReadIsToldAtItsOffset) {
-  constexpr std::int64_t piece = 64 << 10;  // what a lane reads at once
+  // Each page lost at a multiple of 64 KiB, where a read of a lane begins: the error is
+  // told at the page itself.
+  constexpr std::int64_t at = 64 << 10;
   struct Case {
     const char* name;
     int lanes;
     std::int64_t block_size;
     std::int64_t count;
     std::vector<std::int64_t> lost_pages;  // offsets in the region
-    std::int64_t told;                     // where the error is told: the piece that holds it
+    std::int64_t told;                     // where the error is told
   };
   const Case cases[] = {
       {"a later block, others after it",
        4,
        second,
        16,
-       {9 * second + piece + small, 12 * second + piece + small, 14 * second + piece + small},
-       9 * second + piece},
-      {"the first block, one after it", 4, second, 16, {piece + small, 5 * second}, piece},
-      {"the last block", 8, second, 16, {15 * second + piece + small}, 15 * second + piece},
-      {"on the caller's thread alone", 1, second, 16, {3 * second + small, 7 * second}, 3 * second},
+       {9 * second + at, 12 * second + at, 14 * second},
+       9 * second + at},
+      {"the first block, one after it", 4, second, 16, {at, 5 * second}, at},
+      {"the last block", 8, second, 16, {15 * second + at}, 15 * second + at},
+      {"on the caller's thread alone", 1, second, 16, {3 * second, 7 * second}, 3 * second},
       // The later block's error comes first: the first block's is told all the same.
       {"a block that fails after a later one",
        4,
        first,
        8,
-       {2 * first - small, 2 * first},
-       2 * first - piece},
+       {2 * first - at, 2 * first},
+       2 * first - at},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
