@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/file.h"
 
 namespace compare {
@@ -15,8 +16,9 @@ namespace {
 // cache between the read and the digest. Twice as large reads no faster with many lanes,
 // and costs each lane its size again in memory.
 constexpr std::int64_t piece_size = std::int64_t{32} * 1024;
-// How often a lane asks whether to go on, within a block.
-constexpr std::int64_t asked_every = std::int64_t{1} << 20;
+// How often a lane asks whether to go on: before a piece, once this many milliseconds have
+// passed since it last asked (a question may cost a system call; a slow read asks each time).
+constexpr std::int64_t ask_every_ms = 10;
 // A request smaller than this is digested on the caller's thread: waking the helpers
 // would cost more than they save.
 constexpr std::int64_t shared_from = std::int64_t{1} << 20;
@@ -104,8 +106,10 @@ BlockDigester::Result BlockDigester::digests(std::int64_t offset, std::int64_t b
   job_.error = 0;
   job_.error_offset = -1;
   job_.bytes_read = 0;
-  for (Lane& lane : lanes_)
+  for (Lane& lane : lanes_) {
     lane.extent_from = -1;
+    lane.asked_at = -1;
+  }
   bool shared =
       lanes_.size() > 1 && count > 1 && count >= shared_from / block_size && start_helpers();
   if (shared) {
@@ -166,9 +170,15 @@ void BlockDigester::digest_block(Lane& lane, std::int64_t block) {
   for (std::int64_t at = start; at < end; at += piece_size) {
     // Past a block that could not be read nothing more is answered.
     if (job_.failed < block) return;
-    if (job_.go_on != nullptr && (at - start) % asked_every == 0 && !(*job_.go_on)()) {
-      fail(block, ECANCELED, at);
-      return;
+    if (job_.go_on != nullptr) {
+      std::int64_t now = platform::steady_milliseconds();
+      if (lane.asked_at < 0 || now - lane.asked_at >= ask_every_ms) {
+        lane.asked_at = now;
+        if (!(*job_.go_on)()) {
+          fail(block, ECANCELED, at);
+          return;
+        }
+      }
     }
     std::int64_t size = std::min(piece_size, end - at);
     int error = read(at, lane.buffer.get(), size);

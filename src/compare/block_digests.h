@@ -43,8 +43,8 @@ class BlockDigester {
   // count blocks of block_size (a level's size) from offset on, in their order. A failed
   // read ends the answer: the error and offset are those of the first block, in the file's
   // order, that could not be read (the digests before it are kept). go_on, when given, is
-  // asked, from any lane, before the first piece of each block and then every MiB: false
-  // stops there (error ECANCELED).
+  // asked, from any lane, before the lane's first piece and then before a piece at least
+  // every 10 ms: false stops there (error ECANCELED).
   Result digests(std::int64_t offset, std::int64_t block_size, std::int64_t count,
                  const std::function<bool()>& go_on = {});
 
@@ -68,6 +68,7 @@ class BlockDigester {
     bool hole = false;
     std::int64_t extent_from = -1;
     std::int64_t extent_end = 0;
+    std::int64_t asked_at = -1;  // when it last asked whether to go on, in this request
   };
   // The request being answered, shared by the lanes.
   struct Job {
