@@ -11,7 +11,8 @@ at the first difference). Standard input is /dev/zero unless a row says otherwis
 Each row runs duoscan and its peer alternately, --rounds times, the order swapped every
 round, with the page cache warm. It prints both medians, the median of the pairwise ratios
 duoscan / peer, the goal the ratio should meet where a row has one, and duoscan's peak resident
-memory (/usr/bin/time -f %M, a separate run; the goal there is 4 MiB on every row).
+memory (/usr/bin/time -f %M, a separate run; the goal there is 4 MiB on every row; a remote
+row's is measured through a plain sh as its --rsh, so that it is the larger of the two ends).
 
 Rows of options this duoscan does not have (--map, --summary, --format=hex, --rsh) are left
 out and named at the end. The remote rows (--rsh) need --remote: they make 2 GB files and a
@@ -232,6 +233,10 @@ def goal_of(name, peer_name):
     return None
 
 
+# The --rsh of a timed row -> the one its peak RSS is measured through.
+RSH_FOR_RSS = {}
+
+
 class CountingShell:
     """A remote shell for --rsh that runs the command here and counts the bytes that go
     through it each way, in a file per run."""
@@ -262,11 +267,24 @@ with open(counts, "a") as f:
 sys.exit(status)
 """
 
+    # The same command through sh alone, for the peak RSS: /usr/bin/time tells the largest
+    # process of the tree, which through the counting shell is Python's (about 14 MiB), not
+    # either end of duoscan.
+    PLAIN = """#!/bin/sh
+shift
+exec sh -c "$*"
+"""
+
     def __init__(self, folder):
         self.path = os.path.join(folder, "counting-rsh")
         with open(self.path, "w") as f:
             f.write(self.SCRIPT)
         os.chmod(self.path, 0o755)
+        self.plain = os.path.join(folder, "plain-rsh")
+        with open(self.plain, "w") as f:
+            f.write(self.PLAIN)
+        os.chmod(self.plain, 0o755)
+        RSH_FOR_RSS["--rsh=" + self.path] = "--rsh=" + self.plain
         self.counts = os.path.join(folder, "traffic")
 
     def traffic(self):
@@ -508,7 +526,8 @@ def main():
             print("%s ..." % name, flush=True)
             ours_times, peer_times = alternate(args.rounds, ours_of(argv), peer)
             ratios = [o / p for o, p in zip(ours_times, peer_times)]
-            rss = peak_rss_kib(["bash", "-c", "exec " + argv] if isinstance(argv, str) else argv)
+            rss = peak_rss_kib(["bash", "-c", "exec " + argv] if isinstance(argv, str)
+                               else [RSH_FOR_RSS.get(a, a) for a in argv])
             rows.append((name, peer_name, statistics.median(ours_times),
                          statistics.median(peer_times), statistics.median(ratios),
                          min(ratios), max(ratios), rss, goal_of(name, peer_name)))
