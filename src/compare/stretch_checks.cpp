@@ -163,15 +163,16 @@ std::int64_t StretchChecks::equal_end(std::int64_t offset, std::int64_t limit,
   std::int64_t last = limit > origin_ ? (limit - origin_) / size : 0;
   std::unique_lock<std::mutex> lock(mutex_);
   if (index < base_) return offset;
-  bool more_work = index > base_;
   base_ = index;
   // The stretches the scan is past and no thread began are never begun.
   if (next_.load(std::memory_order_relaxed) < base_) next_.store(base_, std::memory_order_relaxed);
   const bool resting = index < rest_until_;
-  std::int64_t new_limit = resting ? base_ : last;
-  more_work = more_work || new_limit > limit_;
-  limit_ = new_limit;
-  if (more_work && threads_waiting_ > 0) work_.notify_all();
+  limit_ = resting ? base_ : last;
+  // Threads that wait for room are woken once half the slots are free, not at each step of
+  // the scan: each wake costs the scan a system call.
+  std::int64_t next = next_.load(std::memory_order_relaxed);
+  if (threads_waiting_ > 0 && !slow() && next < limit_ && next - base_ <= slots / 2)
+    work_.notify_all();
   if (resting) return offset;
   std::int64_t end = offset;
   for (std::int64_t at = index; at < last; ++at) {

@@ -91,10 +91,15 @@ class TwoFilesLayer final : public FileLayer {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ >= count; });
   }
-  // Waits until count reads beside have been delayed and made; false after a long while.
-  bool delayed(int count) {
+  // Waits until both reads of every stretch begun beside have been delayed and made;
+  // false after a long while.
+  bool checks_made() {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return delayed_ >= count; });
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+      auto begun = std::count_if(beside_.begin(), beside_.end(),
+                                 [](const auto& read) { return read.first == 0; });
+      return delayed_ == 2 * begun;
+    });
   }
   void release() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -229,37 +234,38 @@ TEST(StretchChecksTest, AChangeMadeBeforeForgetIsSeen) {
   }
 }
 
-// With both threads held in reads, a stretch no thread has begun is the scan's: it is
+// With every thread held in a read, a stretch no thread has begun is the scan's: it is
 // taken back, never read beside, and the checks go on after it once the threads are free.
 TEST(StretchChecksTest, AStretchNotBegunInTimeIsTakenBackAndNeverRead) {
   const std::int64_t size = std::int64_t{2} << 20;
+  const std::int64_t threads = StretchChecks::thread_count;
+  // Stretches 1 to threads are held, one for each thread; the next is begun by none.
+  const std::int64_t free = threads + 1;
   std::string bytes = pattern(static_cast<std::size_t>(size));
   TwoFilesLayer layer(bytes, bytes);
-  // The reads of stretches 1 and 2 wait until released.
   layer.held_from = stretch;
-  layer.held_to = 3 * stretch;
+  layer.held_to = free * stretch;
   {
     StretchChecks checks(layer, {0, 0}, {1, 0}, 0, std::chrono::microseconds(2000), never_slow);
-    ASSERT_EQ(StretchChecks::thread_count, 2);
     // Stretch 1 is held: nothing past it is known (stretch 0 too may have been the scan's).
     EXPECT_LE(checks.equal_end(0, size, window), stretch);
-    ASSERT_TRUE(layer.held(2)) << "both threads should wait in a read";
-    // Stretch 3: neither thread can begin it.
-    EXPECT_EQ(checks.equal_end(3 * stretch + 5, size, window), 3 * stretch + 5);
+    ASSERT_TRUE(layer.held(static_cast<int>(threads))) << "every thread should wait in a read";
+    EXPECT_EQ(checks.equal_end(free * stretch + 5, size, window), free * stretch + 5);
     layer.release();
-    std::int64_t end = checks.equal_end(4 * stretch, size, window);
-    EXPECT_TRUE(alike(bytes, bytes, 4 * stretch, end));
-    // The threads go on after the stretch taken back (with 4, or after it, had the scan
-    // taken that one back as well).
+    std::int64_t end = checks.equal_end((free + 1) * stretch, size, window);
+    EXPECT_TRUE(alike(bytes, bytes, (free + 1) * stretch, end));
+    // The threads go on after the stretch taken back (with the next, or after it, had the
+    // scan taken that one back as well).
     bool went_on = false;
     for (int tries = 0; !went_on && tries < 10000; ++tries) {
-      went_on = layer.read_beside(0, 4 * stretch) || layer.read_beside(0, 5 * stretch);
+      went_on =
+          layer.read_beside(0, (free + 1) * stretch) || layer.read_beside(0, (free + 2) * stretch);
       if (!went_on) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(went_on);
   }
-  EXPECT_FALSE(layer.read_beside(0, 3 * stretch));
-  EXPECT_FALSE(layer.read_beside(1, 3 * stretch));
+  EXPECT_FALSE(layer.read_beside(0, free * stretch));
+  EXPECT_FALSE(layer.read_beside(1, free * stretch));
 }
 
 // Right after a stretch that differs, the scan does not wait for a check under way: it
@@ -306,20 +312,22 @@ TEST(StretchChecksTest, SlowReadsStopTheChecksUntilResumed) {
   TwoFilesLayer layer(bytes, bytes);
   layer.release();
   layer.delay_ms = 10;
+  // The first stretch no thread took before the checks stopped.
+  const std::int64_t free = StretchChecks::thread_count;
   {
     StretchChecks checks(layer, {0, 0}, {1, 0}, 0, patient, 3);
     EXPECT_GE(checks.equal_end(0, size, window), stretch);
     EXPECT_TRUE(checks.slow());
-    // The threads took stretches 0 and 1 before their first read ended.
-    EXPECT_EQ(checks.equal_end(2 * stretch, size, window), 2 * stretch);
+    // The threads took a stretch each, 0 and on, before their first read ended.
+    EXPECT_EQ(checks.equal_end(free * stretch, size, window), free * stretch);
     // Told once those checks are over, whose reads were slow too.
-    ASSERT_TRUE(layer.delayed(4));
+    ASSERT_TRUE(layer.checks_made());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // and noted as slow
     checks.resume();
-    EXPECT_GE(checks.equal_end(3 * stretch, size, window), 4 * stretch);
+    EXPECT_GE(checks.equal_end((free + 1) * stretch, size, window), (free + 2) * stretch);
   }
-  EXPECT_FALSE(layer.read_beside(0, 2 * stretch));
-  EXPECT_TRUE(layer.read_beside(0, 3 * stretch));
+  EXPECT_FALSE(layer.read_beside(0, free * stretch));
+  EXPECT_TRUE(layer.read_beside(0, (free + 1) * stretch));
 }
 
 }  // namespace
