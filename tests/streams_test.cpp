@@ -78,6 +78,11 @@ const StreamCase stream_cases[] = {
      "", 0},
     {"- and /dev/stdin, one pipe", "cat two.bin | \"$D\" --format=ranges - /dev/stdin", "", "", 0},
     {"- and /dev/stdin, a file", "\"$D\" --format=ranges - /dev/stdin <two.bin", "", "", 0},
+    // Standard input closed is no empty file: it cannot be read, as cmp says too.
+    {"- with standard input closed", "\"$D\" --quiet one.bin - <&-", "",
+     "duoscan: cannot open '-': Bad file descriptor\n", 2},
+    {"/dev/stdin with standard input closed", "\"$D\" --format=plain /dev/stdin one.bin <&-", "",
+     "duoscan: cannot open '/dev/stdin': Bad file descriptor\n", 2},
     {"a FIFO twice, --quiet", "mkfifo f; cat two.bin >f & \"$D\" --quiet f f; s=$?; wait; exit $s",
      "", "", 0},
     // The classic report shows lengths before it starts: it refuses a stream, and says why

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/process.h"
+
 namespace platform {
 
 namespace {
@@ -111,6 +113,10 @@ std::string_view kind_name(FileKind kind) {
 
 OpenResult open_for_reading(const std::string& name, OpenAs as) {
   if (name.empty()) return {-1, ENOENT, FileKind::other, false};
+  // A standard descriptor the process was started without holds /dev/null only to keep
+  // its place: its names read nothing, as they would have failed.
+  int given = as != OpenAs::file && name == "-" ? 0 : descriptor_named(name);
+  if (standard_descriptor_was_closed(given)) return {-1, EBADF, FileKind::other, false};
   if (as != OpenAs::file && name == "-") return take_over(0);
   // Look before opening: opening a FIFO or a device can block or have side effects.
   struct stat info;

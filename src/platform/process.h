@@ -15,6 +15,11 @@ std::vector<std::string> arguments(int argc, char** argv);
 // closed still fails (EBADF), as it would have.
 void fill_closed_standard_descriptors();
 
+// Whether standard descriptor fd (0, 1 or 2) was closed when the process started, before
+// fill_closed_standard_descriptors put /dev/null there: a name for it ("-", /dev/stdin)
+// names nothing to read.
+bool standard_descriptor_was_closed(int fd);
+
 // Writes fail with an error instead of raising a signal that ends the process: EPIPE on a
 // closed pipe instead of SIGPIPE, EFBIG past the file-size limit instead of SIGXFSZ.
 void ignore_output_signals();
