@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/duoscan_test.h"
@@ -98,6 +99,15 @@ const StreamCase stream_cases[] = {
      0},
 };
 
+// Runs the script in bash in dir, duoscan as "$D".
+RunResult run_script_in(const TempDir& dir, const std::string& script,
+                        std::vector<std::string> environment = {}) {
+  RunRequest request;
+  request.launcher = {"/bin/bash", "-c", "D=\"$0\"; " + script};
+  request.environment = std::move(environment);
+  return run_in(dir, std::move(request));
+}
+
 class StreamTest : public ::testing::TestWithParam<StreamCase> {
  protected:
   void SetUp() override {
@@ -111,10 +121,7 @@ class StreamTest : public ::testing::TestWithParam<StreamCase> {
 
   // Runs the script in bash in the test's folder, duoscan as "$D".
   RunResult run_script(const std::string& script, std::vector<std::string> environment = {}) {
-    RunRequest request;
-    request.launcher = {"/bin/bash", "-c", "D=\"$0\"; " + script};
-    request.environment = std::move(environment);
-    return run_in(dir, std::move(request));
+    return run_script_in(dir, script, std::move(environment));
   }
 
   TempDir dir;
@@ -129,6 +136,58 @@ TEST_P(StreamTest, ScriptModesReadStreamsTheClassicReportSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, StreamTest, ::testing::ValuesIn(stream_cases),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char ch : std::string(info.param.name))
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
+
+struct InputNamedCase {
+  const char* name;
+  // Runs duoscan as "$D" on esc.bin, 30000 bytes that are all ESC, read once more from
+  // standard input.
+  const char* script;
+  const char* found;  // a line the whole comparison writes
+};
+
+void PrintTo(const InputNamedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const InputNamedCase input_named_cases[] = {
+    {"text map, - from a file", "\"$D\" --map=10x1 - esc.bin <esc.bin",
+     "totals: 30000 bytes compared, 0 differ (0.00%), 0 in holes of both\n"},
+    {"text map, - from a pipe", "cat esc.bin | \"$D\" --map=10x1 esc.bin -",
+     "totals: 30000 bytes compared, 0 differ (0.00%), 0 in holes of both\n"},
+    {"text map, /dev/stdin", "\"$D\" --map=10x1 esc.bin /dev/stdin <esc.bin",
+     "totals: 30000 bytes compared, 0 differ (0.00%), 0 in holes of both\n"},
+    {"text map and summary", "\"$D\" --map=10x1 --summary - esc.bin <esc.bin",
+     "  file 1 length: 30000\n"},
+    {"the classic report, /dev/stdin", "\"$D\" --exit-code esc.bin /dev/stdin <esc.bin",
+     "No differences encountered ...\r\n"},
+    {"the classic report, the redirected file's name",
+     "\"$D\" --exit-code esc.bin esc.bin2 <esc.bin2", "No differences encountered ...\r\n"},
+};
+
+class InputNamedTest : public ::testing::TestWithParam<InputNamedCase> {
+ protected:
+  TempDir dir;
+};
+
+// A file read from standard input is no key input: its bytes are compared, none is taken
+// for a key (an ESC that ends the run), and its end does not end the run.
+TEST_P(InputNamedTest, AFileOnStandardInputGivesNoKeys) {
+  const InputNamedCase& c = GetParam();
+  dir.make_file("esc.bin", std::string(30000, '\x1b'));
+  dir.make_file("esc.bin2", std::string(30000, '\x1b'));
+  RunResult result = run_script_in(dir, c.script);
+  EXPECT_NE(result.output.find(c.found), std::string::npos) << result.output;
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, InputNamedTest, ::testing::ValuesIn(input_named_cases),
                          [](const auto& info) {
                            std::string name;
                            for (char ch : std::string(info.param.name))

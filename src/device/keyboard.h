@@ -50,10 +50,19 @@ class Keyboard {
 // nothing; a wait ends at once as if the input had ended, since no key will ever come.
 class NoKeys final : public Keyboard {
  public:
+  // pass: a wait ends as if a key had been pressed, for a run that reads one of its files
+  // from standard input: no key can come there, and a pause must not end the run.
+  enum class Waits { end, pass };
+  explicit NoKeys(Waits waits = Waits::end)
+      : wait_answer_(waits == Waits::pass ? ' ' : input_ended) {}
+
   int poll_key() override { return 0; }
   Polls poll_many(std::int64_t count) override { return {count, 0}; }
-  int wait_key() override { return input_ended; }
+  int wait_key() override { return wait_answer_; }
   void discard_and_wait_any() override {}
+
+ private:
+  int wait_answer_;
 };
 
 // Standard input redirected from a file, a pipe or a device: each poll takes one byte,

@@ -150,6 +150,14 @@ OpenResult open_for_reading(const std::string& name, OpenAs as) {
   return {fd, 0, kind, false};
 }
 
+bool names_standard_input(const std::string& name, bool dash_is_input) {
+  if (dash_is_input && name == "-") return true;
+  struct stat named;
+  struct stat input;
+  return ::stat(name.c_str(), &named) == 0 && ::fstat(0, &input) == 0 &&
+         named.st_dev == input.st_dev && named.st_ino == input.st_ino;
+}
+
 LengthResult length_of(int fd) {
   struct stat info;
   if (::fstat(fd, &info) != 0) return {0, errno, false};

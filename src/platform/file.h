@@ -54,6 +54,10 @@ struct OpenResult {
 // read as a stream waits in its open for a writer, as every reader of one does.
 OpenResult open_for_reading(const std::string& name, OpenAs as = OpenAs::file);
 
+// Whether name is the file standard input holds: "-" where dash_is_input, or any name of
+// the very file or pipe on descriptor 0 (/dev/stdin, the redirected file's own name).
+bool names_standard_input(const std::string& name, bool dash_is_input);
+
 struct LengthResult {
   std::int64_t length = 0;
   int error = 0;

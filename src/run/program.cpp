@@ -19,6 +19,7 @@
 #include "device/terminal_keyboard.h"
 #include "device/writer_thread.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/locale.h"
 #include "platform/output.h"
 #include "platform/process.h"
@@ -90,8 +91,20 @@ compare::RemoteSettings remote_settings(const Options& options) {
   return settings;
 }
 
+// Whether one of the names is standard input: its bytes are the file's, and none of
+// them may be taken for a key.
+bool names_standard_input(const Arguments& arguments) {
+  const std::vector<std::string>& words = arguments.words;
+  bool dash_is_input = arguments.options.for_scripts();
+  for (std::size_t i = 0; i < words.size() && i < 2; ++i) {
+    if (platform::names_standard_input(words[i], dash_is_input)) return true;
+  }
+  return false;
+}
+
 RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& terminal,
-                    bool input_is_terminal, bool output_is_terminal, StatusPlace status_place) {
+                    bool reads_keys, bool input_is_terminal, bool output_is_terminal,
+                    StatusPlace status_place) {
   device::DescriptorSink standard_output(platform::standard_output);
   // Redirected output is written beside the run, so that formatting the next block and
   // writing the last one overlap. Not while the keys come from a terminal: there a write
@@ -121,6 +134,8 @@ RunOutcome run_with(const Arguments& arguments, platform::TerminalSession& termi
   std::unique_ptr<device::Keyboard> keyboard;
   if (!arguments.options.reads_keys()) {
     keyboard = std::make_unique<device::NoKeys>();
+  } else if (!reads_keys) {
+    keyboard = std::make_unique<device::NoKeys>(device::NoKeys::Waits::pass);
   } else if (input_is_terminal) {
     keyboard = std::make_unique<device::TerminalKeyboard>(terminal.byte_input(), flush);
   } else {
@@ -272,7 +287,9 @@ int run_program(int argc, char** argv) {
                                platform::standard_output);
   }
   // A run for scripts leaves the terminal alone: Ctrl-C ends it like any command.
-  bool input_is_terminal = options.reads_keys() && platform::is_terminal(platform::standard_input);
+  // Nor does a run that reads one of its files from standard input take keys from there.
+  bool reads_keys = options.reads_keys() && !names_standard_input(arguments);
+  bool input_is_terminal = reads_keys && platform::is_terminal(platform::standard_input);
   bool output_is_terminal =
       !options.for_scripts() && platform::is_terminal(platform::standard_output);
   if (!output_is_terminal) platform::enlarge_pipe(platform::standard_output);
@@ -285,7 +302,7 @@ int run_program(int argc, char** argv) {
                      output_is_terminal ? platform::standard_output : -1);
     }
     RunOutcome outcome =
-        run_with(arguments, terminal, input_is_terminal, output_is_terminal, status);
+        run_with(arguments, terminal, reads_keys, input_is_terminal, output_is_terminal, status);
     notes = run_notes(outcome);
     // A report on the terminal is read there as it stands; one that went elsewhere has
     // its reasons told beside it.
