@@ -206,12 +206,10 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
   // for scripts compares the file with itself, as the shell's tools do.
   if (run.classic() && file1_name == file2_name) {
     run.outcome.trouble = true;
-    if (run.classic()) {
-      console.beep();
-      console.put_line("ERROR!  YOU MUST SPECIFY TWO >>>DIFFERENT<<< FILES TO COMPARE...");
-    } else {
-      run.errors.put("'" + file1_name + "' and '" + file2_name + "' are the same name");
-    }
+    console.beep();
+    console.put_line("ERROR!  YOU MUST SPECIFY TWO >>>DIFFERENT<<< FILES TO COMPARE...");
+    run.outcome.reasons.push_back("'" + file1_name + "' and '" + file2_name +
+                                  "' are the same name");
     return;
   }
 
@@ -501,6 +499,7 @@ void run_to_its_end(const Arguments& arguments, const RunState& run,
     run.outcome.trouble = true;
     if (run.classic()) {
       put_usage(run.io.console);
+      run.outcome.reasons.emplace_back("two file names are needed");
     } else {
       run.errors.put("two file names are needed");
       run.errors.put_try_help();
