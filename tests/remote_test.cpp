@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
@@ -66,6 +67,95 @@ class RemoteTest : public DuoscanTest {
 
   std::unique_ptr<SshServer> server;
 };
+
+// A remote shell or a remote name that cannot be what was meant: refused before any
+// connection, or (a name that was a local file's) told how to name the local file.
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string> environment;
+  std::vector<std::string> arguments;
+  std::string errors;
+  int status;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::string try_help = "Try 'duoscan --help'.\n";
+
+const RefusalCase refusal_cases[] = {
+    {"an empty --rsh",
+     {},
+     {"-q", "--rsh=", "one.bin", "h:/x"},
+     "duoscan: option '--rsh' needs a command\n" + try_help,
+     2},
+    {"a blank --rsh",
+     {},
+     {"-q", "--rsh", " \t", "one.bin", "h:/x"},
+     "duoscan: option '--rsh' needs a command\n" + try_help,
+     2},
+    {"an unterminated quote in --rsh",
+     {},
+     {"-q", "--rsh='ssh", "one.bin", "h:/x"},
+     "duoscan: option '--rsh' has an unterminated ' quote\n" + try_help,
+     2},
+    {"an unterminated quote in DUOSCAN_RSH",
+     {"DUOSCAN_RSH=ssh \"-p"},
+     {"-q", "one.bin", "h:/x"},
+     "duoscan: DUOSCAN_RSH has an unterminated \" quote\n",
+     2},
+    {"a blank DUOSCAN_RSH",
+     {"DUOSCAN_RSH= "},
+     {"-q", "one.bin", "h:/x"},
+     "duoscan: DUOSCAN_RSH needs a command\n",
+     2},
+    // The environment's remote shell matters only to a remote file.
+    {"a wrong DUOSCAN_RSH, local files", {"DUOSCAN_RSH='"}, {"-q", "one.bin", "one.bin"}, "", 0},
+    {"an empty user",
+     {},
+     {"-q", "--rsh=false", "@h:x", "one.bin"},
+     "duoscan: cannot open '@h:x': @h: the user name before '@' is empty\n",
+     2},
+    {"an empty host after the user",
+     {},
+     {"-q", "--rsh=false", "one.bin", "u@:x"},
+     "duoscan: cannot open 'u@:x': u@: the host name after '@' is empty\n",
+     2},
+    {"a local file taken for a host",
+     {},
+     {"-q", "--rsh=false", "a:b", "one.bin"},
+     "duoscan: cannot open 'a:b': a: the connection ended (exit status 1); a local file of "
+     "that name is written ./a:b\n",
+     2},
+    {"a remote name that is no local file",
+     {},
+     {"-q", "--rsh=false", "c:d", "one.bin"},
+     "duoscan: cannot open 'c:d': c: the connection ended (exit status 1)\n",
+     2},
+};
+
+class RemoteRefusalTest : public DuoscanTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RemoteRefusalTest, SaysWhatIsWrongInOneLine) {
+  const RefusalCase& c = GetParam();
+  dir.make_file("one.bin", "abc");
+  dir.make_file("a:b", "abc");
+  RunRequest asked = request(c.arguments);
+  asked.environment = c.environment;
+  RunResult result = run_to_its_end(asked);
+  EXPECT_EQ(result.errors, c.errors);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.exit_status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RemoteRefusalTest, ::testing::ValuesIn(refusal_cases),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char ch : std::string(info.param.name))
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
 
 // A pair of files in the test's directory, one.bin and two.bin.
 struct PairCase {

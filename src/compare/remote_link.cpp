@@ -74,8 +74,12 @@ std::string RemoteLink::ended_cause() {
 }
 
 bool RemoteLink::open() {
-  if (name_.host.starts_with('-')) {
-    cause_ = fault_text("a host name may not begin with '-'");
+  std::string_view problem;
+  if (name_.host.starts_with('-')) problem = "a host name may not begin with '-'";
+  if (name_.host.starts_with('@')) problem = "the user name before '@' is empty";
+  if (name_.host.ends_with('@')) problem = "the host name after '@' is empty";
+  if (!problem.empty()) {
+    cause_ = fault_text(problem);
     open_error_ = EINVAL;
     return false;
   }
@@ -160,7 +164,12 @@ remote::Frame RemoteLink::receive() {
     long got = platform::read_some(child_.output, chunk.data(), chunk.size());
     if (got <= 0) {
       std::string cause = ended_cause();
-      throw RemoteFault(fault_text(bytes_received_ == 0 ? cause : "connection lost: " + cause));
+      if (bytes_received_ > 0) throw RemoteFault(fault_text("connection lost: " + cause));
+      // No host was reached: the name may have been meant for a local file.
+      std::string local = name_.host + ":" + name_.path;
+      if (exit_status_ != 127 && platform::name_exists(local))
+        cause += "; a local file of that name is written ./" + local;
+      throw RemoteFault(fault_text(cause));
     }
     bytes_received_ += got;
     last_heard = platform::steady_milliseconds();

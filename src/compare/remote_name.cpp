@@ -23,7 +23,15 @@ std::string shell_quoted(std::string_view word) {
   return quoted;
 }
 
-std::vector<std::string> split_command(std::string_view command) {
+namespace {
+
+// The words of command, and the quote still open at its end (0: none).
+struct SplitCommand {
+  std::vector<std::string> words;
+  char open_quote = 0;
+};
+
+SplitCommand split_words(std::string_view command) {
   std::vector<std::string> words;
   std::string word;
   bool in_word = false;
@@ -61,7 +69,21 @@ std::vector<std::string> split_command(std::string_view command) {
     }
   }
   if (in_word) words.push_back(word);
-  return words;
+  return {words, quote};
+}
+
+}  // namespace
+
+std::vector<std::string> split_command(std::string_view command) {
+  return split_words(command).words;
+}
+
+std::string command_fault(std::string_view command) {
+  SplitCommand split = split_words(command);
+  if (split.open_quote != 0)
+    return std::string("has an unterminated ") + split.open_quote + " quote";
+  if (split.words.empty()) return "needs a command";
+  return {};
 }
 
 std::vector<std::string> serve_command(const RemoteSettings& settings, const RemoteName& name) {

@@ -27,6 +27,11 @@ std::string shell_quoted(std::string_view word);
 // with \" and \\) and a backslash before a character keep blanks in a word.
 std::vector<std::string> split_command(std::string_view command);
 
+// What is wrong with a remote shell's command line, as the end of a sentence about it
+// ("needs a command", "has an unterminated ' quote");
+// empty when split_command reads it as it was meant: at least a word, every quote closed.
+std::string command_fault(std::string_view command);
+
 // How the other host is reached.
 struct RemoteSettings {
   static constexpr std::int64_t default_timeout_seconds = 60;

@@ -101,6 +101,28 @@ TEST(SplitCommandTest, ReadsWordsAsAShellWould) {
   }
 }
 
+TEST(CommandFaultTest, NoWordsOrAnOpenQuoteAreFaults) {
+  struct Case {
+    const char* command;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"ssh -p 2222", ""},
+      {"ssh -o 'a b' \"c\\\"d\"", ""},
+      {"''", ""},
+      {"a\\", ""},
+      {"", "needs a command"},
+      {" \t\n", "needs a command"},
+      {"'ssh", "has an unterminated ' quote"},
+      {"ssh -o \"User=a", "has an unterminated \" quote"},
+      {"ssh \"a\\\"", "has an unterminated \" quote"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(command_fault(c.command), c.fault);
+  }
+}
+
 TEST(ServeCommandTest, HostThenOneQuotedCommandAndBatchModeOnlyForSsh) {
   RemoteSettings settings;
   settings.rsh = "/usr/bin/ssh -p 2222";

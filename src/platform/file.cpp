@@ -150,6 +150,11 @@ OpenResult open_for_reading(const std::string& name, OpenAs as) {
   return {fd, 0, kind, false};
 }
 
+bool name_exists(const std::string& name) {
+  struct stat info;
+  return ::lstat(name.c_str(), &info) == 0;
+}
+
 bool names_standard_input(const std::string& name, bool dash_is_input) {
   if (dash_is_input && name == "-") return true;
   struct stat named;

@@ -54,6 +54,9 @@ struct OpenResult {
 // read as a stream waits in its open for a writer, as every reader of one does.
 OpenResult open_for_reading(const std::string& name, OpenAs as = OpenAs::file);
 
+// Whether something of that name exists (a dangling link included); nothing is opened.
+bool name_exists(const std::string& name);
+
 // Whether name is the file standard input holds: "-" where dash_is_input, or any name of
 // the very file or pipe on descriptor 0 (/dev/stdin, the redirected file's own name).
 bool names_standard_input(const std::string& name, bool dash_is_input);

@@ -243,6 +243,10 @@ bool set_valued(Options& options, OptionName option, std::string_view value, std
       return true;
     }
     case OptionName::rsh:
+      if (std::string fault = compare::command_fault(value); !fault.empty()) {
+        error = "option '--rsh' " + fault;
+        return false;
+      }
       options.rsh = std::string(value);
       return true;
     case OptionName::remote_duoscan:

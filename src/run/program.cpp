@@ -286,6 +286,17 @@ int run_program(int argc, char** argv) {
     return compare::serve_file(*options.serve_path, platform::standard_input,
                                platform::standard_output);
   }
+  // The remote shell named in the environment is read only for a remote file; set but
+  // empty, it is as if unset (as `DUOSCAN_RSH= duoscan ...` means).
+  if (const char* rsh = std::getenv("DUOSCAN_RSH");
+      rsh != nullptr && *rsh != 0 && !options.rsh && arguments.words.size() >= 2 &&
+      compare::names_remote_file(arguments.words[0], arguments.words[1])) {
+    if (std::string fault = compare::command_fault(rsh); !fault.empty()) {
+      device::DescriptorSink standard_error(platform::standard_error);
+      report::ErrorLines(standard_error).put("DUOSCAN_RSH " + fault);
+      return 2;
+    }
+  }
   // A run for scripts leaves the terminal alone: Ctrl-C ends it like any command.
   // Nor does a run that reads one of its files from standard input take keys from there.
   bool reads_keys = options.reads_keys() && !names_standard_input(arguments);
