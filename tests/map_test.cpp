@@ -404,6 +404,23 @@ TEST_F(MapTest, APictureThatCannotBeWrittenIsAnError) {
             "duoscan: cannot write 'no/such/dir/map.svg': No such file or directory\n");
 }
 
+// A picture asked of a run that stops at the first difference is refused, not left
+// unwritten without a word, whether or not its file could be written.
+TEST_F(MapTest, APictureWithQuietIsRefused) {
+  dir.make_file("one.bin", "abc");
+  dir.make_file("two.bin", "abd");
+  for (const char* picture : {"map.svg", "no/such/dir/map.svg"}) {
+    SCOPED_TRACE(picture);
+    RunResult result =
+        map_run({"--quiet", std::string("--map-svg=") + picture, "one.bin", "two.bin"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.errors,
+              "duoscan: option '--map-svg' does not go with --quiet, which stops at the first "
+              "difference\nTry 'duoscan --help'.\n");
+    EXPECT_FALSE(dir.exists("map.svg"));
+  }
+}
+
 // The README shows the map of the bundled pair as text and as a picture: both as the
 // program draws them now.
 TEST_F(MapTest, TheReadmeShowsTheMapOfTheExamplePairAsItIsDrawn) {

@@ -411,6 +411,12 @@ Arguments read_arguments(const std::vector<std::string>& arguments) {
   const Options& options = result.options;
   if (options.map && options.format && *options.format != Format::json)
     result.error = "option '--map' goes with --format=json only";
+  // A picture of the whole range from a run that stops at the first difference: either
+  // the file or the early answer would not be what was asked.
+  if (options.quiet && !options.map_svg.empty())
+    result.error =
+        "option '--map-svg' does not go with --quiet, which stops at the first "
+        "difference";
   return result;
 }
 
