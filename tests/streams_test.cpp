@@ -92,6 +92,11 @@ const StreamCase stream_cases[] = {
      banner + "ERROR!  CAN'T OPEN FILE2 '/dev/fd/63' - TRY AGAIN...\r\n", pipe_refused, 0},
     {"the classic report refuses a pipe, --exit-code", "\"$D\" --exit-code one.bin <(cat two.bin)",
      banner + "ERROR!  CAN'T OPEN FILE2 '/dev/fd/63' - TRY AGAIN...\r\n", pipe_refused, 2},
+    {"the classic report has no file -", "\"$D\" --exit-code one.bin - <two.bin",
+     banner + "ERROR!  CAN'T OPEN FILE2 '-' - TRY AGAIN...\r\n",
+     "duoscan: cannot open '-': No such file or directory; a classic run needs files with a "
+     "length; --format and --quiet read streams, standard input as -\n",
+     2},
     {"the classic report refuses /dev/null", "\"$D\" /dev/null one.bin",
      banner + "\aERROR!  CAN'T OPEN FILE1 '/dev/null' - TRY AGAIN...\r\n",
      "duoscan: '/dev/null' is a character device: a classic run needs files with a length; "

@@ -118,7 +118,13 @@ std::string open_failure_line(const std::string& name, int error, platform::File
     return "'" + name + "' is " + std::string(platform::kind_name(kind)) +
            ": a classic run needs files with a length; --format and --quiet read streams";
   }
-  return "cannot open '" + name + "': " + open_reason(error);
+  std::string line = "cannot open '" + name + "': " + open_reason(error);
+  // "-" is standard input only where streams are read.
+  if (name == "-" && error == ENOENT)
+    line +=
+        "; a classic run needs files with a length; --format and --quiet read streams, "
+        "standard input as -";
+  return line;
 }
 
 // The line of a failed file operation, naming the file as given; cause: what the file
