@@ -136,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
 
+// Stopped past the cut, the run's next read finds no byte at all: the line tells where the
+// file ends now, not where the run had come to.
+TEST_F(CutFileRun, PastTheCutTheLineTellsWhereTheFileEndsNow) {
+  for (const char* option : {"--quiet", "--exit-code"}) {
+    SCOPED_TRACE(option);
+    make_pair(false);
+    RunResult result =
+        run_with_cut({option}, ZerosCase{"WrittenZeros", false, cut_length + (512 << 10)});
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.errors, ended_line);
+  }
+}
+
 const ZerosCase zeros_cases[] = {{"WrittenZeros", false, 2 << 20}, {"Hole", true, data_length}};
 
 class CutHexRowsTest : public CutFileRun, public ::testing::WithParamInterface<ZerosCase> {};

@@ -186,7 +186,14 @@ void ComparedFiles::check_not_cut(Side side, std::int64_t offset, std::size_t co
   if (length < 0 || offset >= length) return;
   std::int64_t wanted = std::min(length - offset, static_cast<std::int64_t>(window_size));
   auto arrived = static_cast<std::int64_t>(count);
-  if (arrived < wanted) throw FileEnded(side, offset, offset + arrived, length);
+  if (arrived >= wanted) return;
+  std::int64_t ended_at = offset + arrived;
+  // A read that found no byte at all was made past the cut: the length now says where it is.
+  if (arrived == 0) {
+    platform::LengthResult now = layer_.length(file(side).fd);
+    if (now.error == 0) ended_at = std::min(ended_at, after_skip(now.length, file(side).skip));
+  }
+  throw FileEnded(side, offset, ended_at, length);
 }
 
 void ComparedFiles::read_window(Side side, std::int64_t offset) {
