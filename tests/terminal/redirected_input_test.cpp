@@ -88,5 +88,26 @@ INSTANTIATE_TEST_SUITE_P(TerminalInputFromFile, InputFromFile, ::testing::Values
                            return info.param.name;
                          });
 
+// One of the files is standard input, on a file of ESC bytes: none is a key, and a page
+// pause, which no key can answer, goes on at once; the whole report is written.
+TEST(InputAsAFile, GivesNoKeysAndPausesGoOn) {
+  TempDir directory;
+  const int differences = 30;
+  directory.make_file("a.bin", repeated('A', differences));
+  directory.make_file("esc.bin", repeated('\x1b', differences));
+  PtySession session(25, 80);
+  LaunchOptions options = in_directory(directory, {"--exit-code", "a.bin", "/dev/stdin", "/P:20"});
+  options.standard_input = directory.path_of("esc.bin");
+  session.start(DUOSCAN_BINARY, options);
+  std::optional<int> status = session.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << "the program did not end\n" << session.screen_dump();
+  EXPECT_EQ(status, 1) << session.screen_dump();
+  std::string screen;
+  for (const std::string& row : session.screen_rows())
+    screen += row + "\n";
+  EXPECT_NE(screen.find("OFFSET::      29"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("ABORTED"), std::string::npos) << screen;
+}
+
 }  // namespace
 }  // namespace terminal_test
