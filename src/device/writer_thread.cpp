@@ -1,6 +1,7 @@
 #include "device/writer_thread.h"
 
 #include <cerrno>
+#include <new>
 #include <utility>
 
 #include "platform/output.h"
@@ -8,13 +9,25 @@
 namespace device {
 
 WriterThreadSink::WriterThreadSink(DescriptorSink& target, std::size_t block_size)
-    : target_(target), block_size_(block_size) {
-  for (std::string& buffer : buffers_)
-    buffer.reserve(block_size);
-  if (!thread_.start(write_blocks, this)) {
+    : target_(target), block_size_(block_size) {}
+
+bool WriterThreadSink::started() {
+  if (thread_.running()) return true;
+  if (alone_) return false;
+  // Without memory for the blocks the run writes alone, as without a thread: this may be
+  // the last write of a run that is ending for want of memory.
+  try {
+    for (std::string& buffer : buffers_)
+      buffer.reserve(block_size_);
+  } catch (const std::bad_alloc&) {
+    alone_ = true;
+  }
+  if (alone_ || !thread_.start(write_blocks, this)) {
+    alone_ = true;
     for (std::string& buffer : buffers_)
       std::string().swap(buffer);
   }
+  return thread_.running();
 }
 
 WriterThreadSink::~WriterThreadSink() {
@@ -75,7 +88,9 @@ void WriterThreadSink::hand_over(std::string& block) {
 }
 
 void WriterThreadSink::put(const char* data, std::size_t size, std::string* block) {
-  if (!thread_.running()) {
+  // No thread for an empty write: a run that writes nothing starts none.
+  if (size == 0 && !thread_.running()) return;
+  if (!started()) {
     target_.write(data, size);
     return;
   }

@@ -23,8 +23,9 @@ class WriterThreadSink final : public OutputSink {
 
   // target: the descriptor written, and what a failure means, told on the run's side at
   // the next write or settle. block_size: the largest write taken whole; a larger one is
-  // written on the run's own side after all before it. Without a thread, every write is
-  // the target's, as it comes.
+  // written on the run's own side after all before it. The thread and its blocks are had
+  // at the first bytes written, so that a run that writes nothing pays for neither.
+  // Without a thread, every write is the target's, as it comes.
   WriterThreadSink(DescriptorSink& target, std::size_t block_size);
   ~WriterThreadSink() override;
   WriterThreadSink(const WriterThreadSink&) = delete;
@@ -36,10 +37,12 @@ class WriterThreadSink final : public OutputSink {
   void hand_over(std::string& block) override;
   void settle() override;
 
-  // Whether the writes go beside the run (a thread was had).
-  bool beside() const { return thread_.running(); }
+  // Whether the writes go beside the run: false once no thread could be had.
+  bool beside() const { return !alone_; }
 
  private:
+  // Starts the thread at the first bytes written; false when the run writes alone.
+  bool started();
   static void write_blocks(void* self);
   void write_blocks();
   // Tells the target what the writes since the last call met; the lock is not held.
@@ -64,6 +67,7 @@ class WriterThreadSink final : public OutputSink {
   bool gone_told_ = false;
   int failure_ = 0;  // the first other failure not yet told
 
+  bool alone_ = false;  // no thread could be had: the target takes every write
   platform::Thread thread_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,33 @@ TEST(WriterThreadTest, HandedOverBlocksGoOutInOrderAmongWritesAndComeBackNoSmall
     EXPECT_FALSE(target.incomplete());
   }
   EXPECT_TRUE(pipe.received() == expected) << pipe.received().size() << " of " << expected.size();
+}
+
+// The threads of this process, as the kernel lists them.
+std::int64_t thread_count() {
+  std::int64_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+TEST(WriterThreadTest, NoThreadIsStartedUntilBytesAreWritten) {
+  DrainedPipe pipe;
+  const std::int64_t before = thread_count();
+  {
+    DescriptorSink target(pipe.fd());
+    WriterThreadSink sink(target, 4096);
+    // A run that writes nothing (--quiet): empty writes, a settle, the end.
+    sink.write("", 0);
+    sink.settle();
+    EXPECT_EQ(thread_count(), before);
+    sink.write("abc", 3);
+    sink.settle();
+    EXPECT_EQ(thread_count(), before + 1);
+  }
+  EXPECT_EQ(pipe.received(), "abc");
 }
 
 TEST(WriterThreadTest, SettleReturnsOnceEverythingHasBeenWritten) {
