@@ -84,6 +84,14 @@ std::string window_of(const ComparedFiles& files, Side side) {
   return std::string(reinterpret_cast<const char*>(files.window(side)), window_size);
 }
 
+// Opens a and b with reads beside the scan, their lengths measured as a run has them.
+void open_measured_beside(ComparedFiles& files) {
+  files.read_beside();
+  ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
+  files.file_length(Side::file1);
+  files.file_length(Side::file2);
+}
+
 TEST(ReadBesideTest, WindowsAreTheFilesBytesWhereverTheScanSteps) {
   SharedFilesLayer layer;
   const std::string one = pattern(3 << 20, 3);
@@ -91,10 +99,7 @@ TEST(ReadBesideTest, WindowsAreTheFilesBytesWhereverTheScanSteps) {
   layer.set("a", one);
   layer.set("b", two);
   ComparedFiles files(layer);
-  files.read_beside();
-  ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
-  files.file_length(Side::file1);
-  files.file_length(Side::file2);
+  ASSERT_NO_FATAL_FAILURE(open_measured_beside(files));
   // Steps of every rung, a jump, and windows past both ends; now and then a pause long
   // enough for the thread to have read ahead.
   const std::int64_t steps[] = {10000, 100, 5000, 2500, 10000, 1000, 500, 10000, 10000, 700000};
@@ -180,10 +185,7 @@ TEST(ReadBesideTest, WindowsPassedOverAsEqualAreEqualAndAChangeBeforeReadingAfre
   layer.set("a", one);
   layer.set("b", two);
   ComparedFiles files(layer);
-  files.read_beside();
-  ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
-  files.file_length(Side::file1);
-  files.file_length(Side::file2);
+  ASSERT_NO_FATAL_FAILURE(open_measured_beside(files));
   std::int64_t changed_at = -1;
   std::vector<std::int64_t> found;
   std::int64_t passed = 0;

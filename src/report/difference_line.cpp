@@ -185,6 +185,16 @@ bool fixed_layout_fits(const device::Console& console, std::int64_t offset, cons
          console.plain_line_ready();
 }
 
+// The two bytes' fields of a fixed layout, in their columns.
+void put_byte_fields(char* line, const ByteFields& f1, const ByteFields& f2) {
+  std::memcpy(line + fixed_column::decimal1, f1.decimal, sizeof f1.decimal);
+  std::memcpy(line + fixed_column::decimal2, f2.decimal, sizeof f2.decimal);
+  std::memcpy(line + fixed_column::hex1, f1.hex, sizeof f1.hex);
+  std::memcpy(line + fixed_column::hex2, f2.hex, sizeof f2.hex);
+  line[fixed_column::character1] = f1.character;
+  line[fixed_column::character2] = f2.character;
+}
+
 // The layout goes into the console's buffer and its fields are filled there.
 void put_fixed_layout(device::Console& console, std::int64_t offset, const ByteFields& f1,
                       const ByteFields& f2) {
@@ -193,12 +203,7 @@ void put_fixed_layout(device::Console& console, std::int64_t offset, const ByteF
   auto n = static_cast<std::uint32_t>(offset);
   store(line + fixed_column::offset_end - 8, decimal_places(n));
   store(line + fixed_column::offset_hex, hex_places(n));
-  std::memcpy(line + fixed_column::decimal1, f1.decimal, sizeof f1.decimal);
-  std::memcpy(line + fixed_column::decimal2, f2.decimal, sizeof f2.decimal);
-  std::memcpy(line + fixed_column::hex1, f1.hex, sizeof f1.hex);
-  std::memcpy(line + fixed_column::hex2, f2.hex, sizeof f2.hex);
-  line[fixed_column::character1] = f1.character;
-  line[fixed_column::character2] = f2.character;
+  put_byte_fields(line, f1, f2);
 }
 
 }  // namespace
@@ -275,14 +280,7 @@ void put_fixed_layouts(device::Console& console, std::int64_t offset, const unsi
       zeros = 8 * hex.leading_zeros();
       hex.store(line + fixed_column::offset_hex, hex.last_eight() >> zeros | bytes_of(' ')
                                                                                  << (64 - zeros));
-      const ByteFields& f1 = byte_fields[x1[i]];
-      const ByteFields& f2 = byte_fields[x2[i]];
-      std::memcpy(line + fixed_column::decimal1, f1.decimal, sizeof f1.decimal);
-      std::memcpy(line + fixed_column::decimal2, f2.decimal, sizeof f2.decimal);
-      std::memcpy(line + fixed_column::hex1, f1.hex, sizeof f1.hex);
-      std::memcpy(line + fixed_column::hex2, f2.hex, sizeof f2.hex);
-      line[fixed_column::character1] = f1.character;
-      line[fixed_column::character2] = f2.character;
+      put_byte_fields(line, byte_fields[x1[i]], byte_fields[x2[i]]);
       if (++i == put) break;
       decimal.next();
       hex.next();
