@@ -260,9 +260,11 @@ void ComparedFiles::read_beside() {
   checks_wanted_ = true;
 }
 
-void ComparedFiles::show_bytes_near_differences() {
+void ComparedFiles::show_rows_near_differences(std::int64_t rows, std::int64_t row_bytes,
+                                               std::int64_t range_start) {
   checks_wanted_ = false;
   checks_.reset();
+  layer_.show_rows_near_differences(rows, row_bytes, range_start);
 }
 
 std::int64_t ComparedFiles::checked_end(std::int64_t offset, std::int64_t data_end) {

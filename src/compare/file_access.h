@@ -184,9 +184,11 @@ class ComparedFiles {
   // Threads beside also check stretches of both files ahead of the scan, which passes over
   // those found equal without reading them (equal_windows).
   void read_beside();
-  // Windows passed over as equal have no bytes to show: a view that shows the bytes around
-  // each difference gets every window read. Told before the first read.
-  void show_bytes_near_differences();
+  // A view shows the bytes of the rows near each difference (as the layer's call of this
+  // name tells them). Windows passed over as equal have no bytes to show, so every window
+  // is read, and the layer is told. Told before the first read.
+  void show_rows_near_differences(std::int64_t rows, std::int64_t row_bytes,
+                                  std::int64_t range_start);
   // A read of the scan's own that takes this long stops the reads beside until one is fast.
   static constexpr std::int64_t slow_read_ms = 3;
   // This many reads beside found unfinished in a row make the next fills_of_rest fills the

@@ -233,7 +233,7 @@ TEST(ReadBesideTest, NoWindowIsPassedOverWhereTheBytesNearDifferencesAreShown) {
   layer.set("b", bytes);
   ComparedFiles files(layer);
   files.read_beside();
-  files.show_bytes_near_differences();
+  files.show_rows_near_differences(3, 16, 0);
   ASSERT_EQ(files.open_files("a", "b"), OpenFailure::none);
   files.file_length(Side::file1);
   files.file_length(Side::file2);

@@ -245,9 +245,8 @@ void compare_files(const RunState& run, compare::ComparedFiles& files, const Wor
                             &run.output, run.io.rows_in_colour, run.io.rows_on_terminal});
     // The rows around each difference show bytes also where a layer knows both files alike.
     if (run.options.format == Format::hex) {
-      run.io.files.show_rows_near_differences(run.options.context, report::HexView::row_bytes,
-                                              range.start_offset);
-      files.show_bytes_near_differences();
+      files.show_rows_near_differences(run.options.context, report::HexView::row_bytes,
+                                       range.start_offset);
     }
   }
   std::int64_t end_of_file = compare::end_of_file_in_range(range, file1_length, file2_length);
